@@ -121,6 +121,7 @@ TEST_F(GeneratedIds, PassOverIdsOfTheBagsTheSegmentTookOn) {
 // day's count and, without trace files, known only to the segment holding it.
 TEST_F(GeneratedIds, PassOverANumberTheSegmentHoldsABagUnder) {
   spoilTheTraceFolder();
+  EXPECT_EQ(enter(), "W3212350000");
   auto bag = std::make_unique<CTM_BIT>();
   bag->m_setBIT_ID("W3212400000");
   bag->m_setLPC("0123400000");
