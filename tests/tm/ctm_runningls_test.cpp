@@ -37,7 +37,9 @@ class GeneratedIds : public SegmentTest {
       fs::last_write_time(file, file_clock::from_sys(sys_seconds(seconds(fixedNow - daysBefore * 24 * 3600))));
     return file;
   }
-  void spoilTheTraceFolder() { writeFile(segmentFolder("TM32", "E3201").parent_path(), "a file where the TM's folder should be"); }
+  void spoilTheTraceFolder() {
+    writeFile(segmentFolder("TM32", "E3201").parent_path(), "a file where the TM's folder should be");
+  }
 };
 
 // 2024-05-02 is day 123: "W", "32" from TM32, "123", then the daily sequence.
@@ -177,16 +179,9 @@ TEST_F(GeneratedIds, AreRefusedWithoutAWalkOnceTheDayIsUsedUp) {
 constexpr const char* noId = "           ";
 constexpr std::int64_t beforeMidnight = 11 * 3600 + 56 * 60 + 51;  // 2024-05-02 23:59:58 UTC
 constexpr std::int64_t afterMidnight = beforeMidnight + 3;           // 2024-05-03 00:00:01 UTC
-struct c_traceFileCase {
-  const char* ls;
-  const char* id;
-  int daysBefore = 0;
-};
-struct c_reportCase {
-  const char* ls;
-  const char* id;            // blank: none
-  std::int64_t seconds = 0;  // after 2024-05-02 12:03:07 UTC
-};
+struct c_traceFileCase { const char* ls; const char* id; int daysBefore = 0; };
+// The id reported (blank: none), seconds after 2024-05-02 12:03:07 UTC.
+struct c_reportCase { const char* ls; const char* id; std::int64_t seconds = 0; };
 struct c_sharedIdCase {
   const char* name;
   std::vector<c_traceFileCase> traceFiles;
@@ -243,16 +238,12 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"E3201", noId}, {"S3202", "W3212300001"}, {"E3201", noId}},
                        {"W3212300000", "W3212300001", "W3212300002"}},
         c_sharedIdCase{"ReportsCrossingMidnightGoOnWithTheLaterDay", {},
-                       {{"E3201", noId, beforeMidnight},
-                        {"S3202", noId, afterMidnight},
-                        {"E3201", noId, beforeMidnight + 1},
-                        {"S3202", noId, afterMidnight + 1}},
+                       {{"E3201", noId, beforeMidnight}, {"S3202", noId, afterMidnight},
+                        {"E3201", noId, beforeMidnight + 1}, {"S3202", noId, afterMidnight + 1}},
                        {"W3212300000", "W3212400000", "W3212400001", "W3212400002"}},
         c_sharedIdCase{"AClockSetBackOverMidnightGoesOnWithTheLaterDayAlsoWithoutTraceFolder", {},
-                       {{"E3201", noId, beforeMidnight},
-                        {"E3201", noId, afterMidnight},
-                        {"E3201", noId, beforeMidnight + 1},
-                        {"S3202", noId, afterMidnight + 1}},
+                       {{"E3201", noId, beforeMidnight}, {"E3201", noId, afterMidnight},
+                        {"E3201", noId, beforeMidnight + 1}, {"S3202", noId, afterMidnight + 1}},
                        {"W3212350000", "W3212400000", "W3212400001", "W3212400002"},
                        true}),
     [](const testing::TestParamInfo<c_sharedIdCase>& info) { return info.param.name; });
