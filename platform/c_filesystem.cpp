@@ -7,11 +7,18 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 c_fileSystem::c_pathKind c_fileSystem::m_kindOf(const std::string& path) {
+  std::int64_t lastWritten = 0;
+  return m_kindOf(path, lastWritten);
+}
+
+c_fileSystem::c_pathKind c_fileSystem::m_kindOf(const std::string& path, std::int64_t& lastWritten) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return c_pathKind::missing;
+  lastWritten = static_cast<std::int64_t>(status.st_mtim.tv_sec);
   return S_ISDIR(status.st_mode) ? c_pathKind::directory : c_pathKind::other;
 }
 
@@ -44,6 +51,22 @@ bool c_fileSystem::m_listDirectory(const std::string& path, std::vector<std::str
 bool c_fileSystem::m_removeFile(const std::string& path, int& error) {
   if (::unlink(path.c_str()) == 0) return true;
   error = errno;
+  return false;
+}
+
+bool c_fileSystem::m_renameWithoutReplacing(const std::string& from, const std::string& to, int& error) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  error = errno;
+  if (error != EINVAL && error != ENOSYS) return false;
+  // A file system that cannot refuse to replace on a rename: a second name,
+  // which link never puts over an existing one, then the first name goes.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    error = errno;
+    return false;
+  }
+  if (::unlink(from.c_str()) == 0) return true;
+  error = errno;
+  ::unlink(to.c_str());
   return false;
 }
 

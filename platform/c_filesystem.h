@@ -13,11 +13,16 @@ class c_fileSystem {
   enum class c_pathKind { missing, directory, other };
 
   static c_pathKind m_kindOf(const std::string& path);
+  // The same, and when what lies there was last written (UTC seconds).
+  static c_pathKind m_kindOf(const std::string& path, std::int64_t& lastWritten);
   // Creates one directory level; an existing directory counts as success.
   static bool m_makeDirectory(const std::string& path, int& error);
   // The names in a directory, without "." and "..", in no particular order.
   static bool m_listDirectory(const std::string& path, std::vector<std::string>& names, int& error);
   static bool m_removeFile(const std::string& path, int& error);
+  // Gives the file a new name, which must be free: an existing `to` stays and
+  // the result is false (EEXIST).
+  static bool m_renameWithoutReplacing(const std::string& from, const std::string& to, int& error);
   // Cuts the file back to size bytes; needs no descriptor.
   static bool m_truncateFile(const std::string& path, std::int64_t size, int& error);
   // Whether a file can be created in the folder now or, when it is missing, in

@@ -1,5 +1,6 @@
 #include "tracking/ctm_bit_trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "core/ctm_logging.h"
 #include "platform/c_appendfileset.h"
 #include "platform/c_clock.h"
+#include "platform/c_datetime.h"
 #include "platform/c_escape.h"
 #include "platform/c_errortext.h"
 #include "platform/c_filesystem.h"
@@ -289,7 +291,7 @@ bool CTM_BIT_trace::writeTraceRecord(int mark, int kind, const std::string& text
 }
 
 bool CTM_BIT_trace::findLastTraceNumber(const std::string& tmId, const std::string& lsId, const std::string& prefix,
-                                        int& last) {
+                                        int& last, std::int64_t writtenSince) {
   last = -1;
   if (!idsArePathComponents({{"TM id", &tmId}, {"segment id", &lsId}})) return false;
   std::string segmentDirectory;
@@ -315,18 +317,40 @@ bool CTM_BIT_trace::findLastTraceNumber(const std::string& tmId, const std::stri
       CTM_logging::m_log(1, ev::TRACE_DIRECTORY_UNUSABLE, "s", path);
       return false;
     }
-    std::string lastName;
-    for (const std::string& name : names) {
-      int number = traceNumberOf(name, prefix, folder);
-      if (number > last) {
-        last = number;
-        lastName = name;
-      }
-    }
-    if (last >= 0) {
-      CTM_logging::m_log(4, ev::TRACE_SCAN_FOUND, "si", path + '/' + lastName, last);
+    // Highest first, and only a file of the day counts: its number may have
+    // files of earlier years, which are not looked at further.
+    std::vector<std::pair<int, const std::string*>> numbered;
+    for (const std::string& name : names)
+      if (int number = traceNumberOf(name, prefix, folder); number >= 0) numbered.emplace_back(number, &name);
+    std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [number, name] : numbered) {
+      std::int64_t lastWritten = 0;
+      if (m_ageOf(path + '/' + *name, writtenSince, lastWritten) != c_age::current) continue;
+      last = number;
+      CTM_logging::m_log(4, ev::TRACE_SCAN_FOUND, "si", path + '/' + *name, last);
       return true;
     }
   }
+  return true;
+}
+
+CTM_BIT_trace::c_age CTM_BIT_trace::m_ageOf(const std::string& path, std::int64_t dayStart,
+                                            std::int64_t& lastWritten) {
+  if (path.empty() || c_fileSystem::m_kindOf(path, lastWritten) == c_fileSystem::c_pathKind::missing)
+    return c_age::none;
+  return lastWritten >= dayStart ? c_age::current : c_age::older;
+}
+
+bool CTM_BIT_trace::m_keepAside(const std::string& path, std::int64_t lastWritten) {
+  constexpr std::string_view suffix = ".trc";
+  const std::string aside =
+      path.substr(0, path.size() - suffix.size()) + c_dateTime::m_fromSeconds(lastWritten).m_format(".%Y%m%d") +
+      std::string(suffix);
+  int error = 0;
+  if (!c_fileSystem::m_renameWithoutReplacing(path, aside, error)) {
+    CTM_logging::m_log(2, ev::TRACE_KEEP_ASIDE_FAILED, "sss", path, aside, c_systemErrorText(error));
+    return false;
+  }
+  CTM_logging::m_log(4, ev::TRACE_KEPT_ASIDE, "ss", path, aside);
   return true;
 }

@@ -7,7 +7,6 @@
 #include "core/ctm_config.h"
 #include "core/ctm_logging.h"
 #include "platform/c_datetime.h"
-#include "platform/c_filesystem.h"
 #include "tracking/ctm_bit_trace.h"
 
 namespace {
@@ -24,10 +23,16 @@ std::string_view slice(std::string_view text, std::size_t start, std::size_t len
   return start < text.size() ? text.substr(start, length) : std::string_view();
 }
 
-int dayOfYear(std::int64_t utcSeconds) {
-  const c_dateTime now = c_dateTime::m_fromSeconds(utcSeconds);
-  int day = now.m_day();
-  for (int month = 1; month < now.m_month(); ++month) day += c_dateTime::m_daysInMonth(now.m_year(), month);
+constexpr std::int64_t secondsPerDay = 86400;
+
+std::int64_t dayNumberOf(std::int64_t utcSeconds) {
+  return utcSeconds / secondsPerDay - (utcSeconds % secondsPerDay < 0 ? 1 : 0);
+}
+
+int dayOfYear(std::int64_t dayNumber) {
+  const c_dateTime date = c_dateTime::m_fromSeconds(dayNumber * secondsPerDay);
+  int day = date.m_day();
+  for (int month = 1; month < date.m_month(); ++month) day += c_dateTime::m_daysInMonth(date.m_year(), month);
   return day;
 }
 
@@ -50,79 +55,93 @@ CTM_generatedIds::CTM_generatedIds(std::string tmId, c_segmentIds segmentIds)
       segmentIds_(std::move(segmentIds)),
       taken_(std::make_unique<c_numbers>()) {}
 
-std::string CTM_generatedIds::m_prefixOf(int day) const {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%03d", day);
-  return "W" + tmIdSlice_ + digits;
-}
-
 bool CTM_generatedIds::m_isGeneratedHere(const std::string& id) const {
   return tmIdSlice_.size() == sliceLength && slice(id, generatedSliceStart, sliceLength) == tmIdSlice_;
 }
 
-void CTM_generatedIds::m_beginDay(int day) {
-  int highest = -1;
-  bool scanned = true;
-  for (const std::string& lsId : segmentIds_()) {
-    int last = -1;
-    if (!CTM_BIT_trace::findLastTraceNumber(tmId_, lsId, m_prefixOf(day), last)) scanned = false;
-    if (last > highest) highest = last;
+void CTM_generatedIds::m_enterDay(std::int64_t utcSeconds) {
+  const std::int64_t day = dayNumberOf(utcSeconds);
+  if (day_ != noDay && day <= day_) return;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%03d", dayOfYear(day));
+  prefix_ = "W" + tmIdSlice_ + digits;
+  if (day_ == noDay) {
+    int highest = -1;
+    bool scanned = true;
+    for (const std::string& lsId : segmentIds_()) {
+      int last = -1;
+      if (!CTM_BIT_trace::findLastTraceNumber(tmId_, lsId, prefix_, last, day * secondsPerDay)) scanned = false;
+      if (last > highest) highest = last;
+    }
+    filesBelow_ = scanned ? highest + 1 : numberCount;
+    next_ = scanned ? highest + 1 : sequenceAfterFailedScan;
+  } else {
+    filesBelow_ = 0;
+    next_ = 0;
   }
-  // The scan found the highest number of the day's files: above it lie only the
-  // files of the ids this process hands out, which taken_ holds.
-  filesBelow_ = scanned ? highest + 1 : numberCount;
-  if (day_ < 0) next_ = scanned ? highest + 1 : sequenceAfterFailedScan;
-  else next_ = 0;
   day_ = day;
+  exhausted_ = false;
   taken_->reset();
 }
 
-// A file of the day from before the start, or of a year before.
-bool CTM_generatedIds::m_hasTraceFile(const std::string& id) const {
+// The own folder is looked at for every number: the bag's trace must not go on
+// with another bag's history.
+bool CTM_generatedIds::m_isFreeOfTraces(const std::string& id, const std::string& lsId, bool lookEverywhere) {
   const std::string home = CTM_config::m_getHomePath();
-  for (const std::string& lsId : segmentIds_()) {
-    const std::string path = CTM_BIT_trace::m_pathOf(home, tmId_, lsId, id);
-    if (!path.empty() && c_fileSystem::m_kindOf(path) != c_fileSystem::c_pathKind::missing) return true;
+  const std::int64_t dayStart = day_ * secondsPerDay;
+  std::int64_t lastWritten = 0;
+  if (lookEverywhere) {
+    for (const std::string& other : segmentIds_()) {
+      if (other == lsId) continue;
+      const std::string path = CTM_BIT_trace::m_pathOf(home, tmId_, other, id);
+      if (CTM_BIT_trace::m_ageOf(path, dayStart, lastWritten) == CTM_BIT_trace::c_age::current) return false;
+    }
+  }
+  const std::string own = CTM_BIT_trace::m_pathOf(home, tmId_, lsId, id);
+  switch (CTM_BIT_trace::m_ageOf(own, dayStart, lastWritten)) {
+    case CTM_BIT_trace::c_age::none: return true;
+    case CTM_BIT_trace::c_age::current: return false;
+    case CTM_BIT_trace::c_age::older: return CTM_BIT_trace::m_keepAside(own, lastWritten);
   }
   return false;
 }
 
 bool CTM_generatedIds::m_generate(std::int64_t utcSeconds, const std::string& lsId, const c_isHeld& isHeld,
                                   std::string& id) {
-  const int today = dayOfYear(utcSeconds);
-  const std::string prefix = m_prefixOf(today);
   c_mutexGuard guard(mutex_);
-  if (day_ != today) m_beginDay(today);
-  int next = next_;
-  bool wrapped = false;
-  for (int tried = 0; tried < numberCount; ++tried, ++next) {
-    // Five digits: a longer id would break every peer's pattern.
-    if (next >= numberCount) {
-      next = 0;
-      wrapped = true;
+  m_enterDay(utcSeconds);
+  const int dayInYear = dayOfYear(day_);
+  if (!exhausted_) {
+    int next = next_;
+    bool wrapped = false;
+    for (int tried = 0; tried < numberCount; ++tried, ++next) {
+      // Five digits: a longer id would break every peer's pattern.
+      if (next >= numberCount) {
+        next = 0;
+        wrapped = true;
+      }
+      if (taken_->test(static_cast<std::size_t>(next))) continue;
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%05d", next);
+      std::string candidate = prefix_ + digits;
+      if ((isHeld && isHeld(candidate)) || !m_isFreeOfTraces(candidate, lsId, next < filesBelow_)) continue;
+      if (wrapped) CTM_logging::m_log(2, ev::GENERATED_ID_WRAPPED, "si", lsId, dayInYear);
+      taken_->set(static_cast<std::size_t>(next));
+      next_ = next + 1;
+      id = std::move(candidate);
+      return true;
     }
-    if (taken_->test(static_cast<std::size_t>(next))) continue;
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%05d", next);
-    std::string candidate = prefix + digits;
-    if ((isHeld && isHeld(candidate)) || (next < filesBelow_ && m_hasTraceFile(candidate))) continue;
-    if (wrapped) CTM_logging::m_log(2, ev::GENERATED_ID_WRAPPED, "si", lsId, today);
-    taken_->set(static_cast<std::size_t>(next));
-    next_ = next + 1;
-    id = std::move(candidate);
-    return true;
+    // Numbers come free again only on the next day.
+    exhausted_ = true;
   }
-  CTM_logging::m_log(1, ev::GENERATED_IDS_EXHAUSTED, "si", lsId, today);
-  next_ = next;
+  CTM_logging::m_log(1, ev::GENERATED_IDS_EXHAUSTED, "si", lsId, dayInYear);
   return false;
 }
 
 void CTM_generatedIds::m_noteTaken(std::int64_t utcSeconds, const std::string& id) {
   if (id.empty() || id[0] != 'W' || !m_isGeneratedHere(id)) return;
-  const int today = dayOfYear(utcSeconds);
-  const int number = numberOf(id, m_prefixOf(today));
-  if (number < 0) return;
   c_mutexGuard guard(mutex_);
-  if (day_ != today) m_beginDay(today);
-  taken_->set(static_cast<std::size_t>(number));
+  m_enterDay(utcSeconds);
+  const int number = numberOf(id, prefix_);
+  if (number >= 0) taken_->set(static_cast<std::size_t>(number));
 }

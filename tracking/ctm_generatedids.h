@@ -2,21 +2,30 @@
 // CTM_generatedIds: the ids a TM gives the bags that its controllers report
 // without one: "W", characters 2-3 of the TM id, the day of the year (UTC, three
 // digits) and a five-digit daily sequence that every segment of the TM shares, so
-// that two bags of one TM never share an id. After a start the day's sequence
-// goes on after the highest number of the day among the trace files of all the
-// TM's segments (50000 when a folder cannot be scanned); a new day starts at
-// 00000. A number handed out or carried by a bag of the TM, or whose trace file
-// of the day lies in any segment's folder (of a year before, say), is passed
-// over, past 99999 too; the scan at the day's start tells below which number
-// such files may lie, and only those numbers are looked up.
+// that two bags of one TM never share an id.
+//
+// Trace files stay until the operator removes them and an id names no year, so
+// only a file last written on the sequence's day (UTC) is the day's. The first id
+// after the start goes on after the highest number among the day's files of all
+// the TM's segments (50000 when a folder cannot be scanned); that scan runs once.
+// A new day starts at 00000: its files can only be this process's own. A number
+// handed out or carried by a bag of the TM, or whose file of the day lies in a
+// segment's folder, is passed over, past 99999 too; only the numbers below the
+// highest the scan found are looked up in every segment's folder, the others in
+// the folder of the segment they go to, where an older file of the number is kept
+// aside so that the new bag's trace starts empty. The day never goes back: a
+// report dated before it (a clock set back, two segments whose reports cross
+// midnight) goes on with the sequence of the later day. A day whose numbers are
+// all taken refuses its further bags without looking at the numbers again.
 //
 // Threads: any; mutex_ guards the state. It is taken under a segment lock, never
-// the other way round, and only the configuration and the logging are called
-// under it.
+// the other way round, and only the configuration, the logging and the trace
+// folders' file operations are called under it.
 
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,21 +55,25 @@ class CTM_generatedIds {
 
  private:
   static constexpr int numberCount = 100000;
+  static constexpr std::int64_t noDay = std::numeric_limits<std::int64_t>::min();
   using c_numbers = std::bitset<numberCount>;
 
-  // Starts the day's numbering after a scan of the trace folders.
-  void m_beginDay(int day) TM_REQUIRES(mutex_);
-  // Whether a segment of the TM has a trace file for the id.
-  bool m_hasTraceFile(const std::string& id) const;
-  std::string m_prefixOf(int day) const;
+  // Moves the sequence on to the day of utcSeconds when that is later than its
+  // own; the first day starts after a scan of the trace folders.
+  void m_enterDay(std::int64_t utcSeconds) TM_REQUIRES(mutex_);
+  // Whether no trace file of the day holds the id: in any segment's folder when
+  // lookEverywhere, else in lsId's only; an older file there is kept aside.
+  bool m_isFreeOfTraces(const std::string& id, const std::string& lsId, bool lookEverywhere) TM_REQUIRES(mutex_);
 
   const std::string tmId_;
   const std::string tmIdSlice_;
   const c_segmentIds segmentIds_;
   c_annotatedMutex mutex_;
-  int day_ TM_GUARDED_BY(mutex_) = -1;   // the day next_ and taken_ belong to; -1 before the first
-  int next_ TM_GUARDED_BY(mutex_) = 0;   // the number tried first, up to numberCount
-  // Below it, numbers may have a trace file that the day's scan found room for.
+  std::int64_t day_ TM_GUARDED_BY(mutex_) = noDay;  // days since 1970 (UTC) of the sequence
+  std::string prefix_ TM_GUARDED_BY(mutex_);        // "W", the TM's characters and the day of the year
+  int next_ TM_GUARDED_BY(mutex_) = 0;              // the number tried first, up to numberCount
+  // Below it, numbers may have a trace file of the day from before the start.
   int filesBelow_ TM_GUARDED_BY(mutex_) = 0;
-  std::unique_ptr<c_numbers> taken_ TM_GUARDED_BY(mutex_);  // handed out or carried today
+  bool exhausted_ TM_GUARDED_BY(mutex_) = false;  // every number of the day was found taken
+  std::unique_ptr<c_numbers> taken_ TM_GUARDED_BY(mutex_);  // handed out or carried on the day
 };

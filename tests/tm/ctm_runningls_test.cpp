@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "telegrams/ctm_cs_message.h"
@@ -13,33 +14,47 @@
 #include "tests/support/c_descriptorsqueeze.h"
 #include "tests/tm/segment_fixture.h"
 #include "tracking/ctm_bit_trace.h"
+#include "tracking/ctm_generatedids.h"
 #include "tracking/ctm_transspec.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using c_ids = std::vector<std::string>;
 
 // --- Ids --------------------------------------------------------------------------
 
 class GeneratedIds : public SegmentTest {
  protected:
-  void traceFile(const std::string& dd, const std::string& name) {
-    writeFile(segmentFolder("TM32", "E3201") / dd / (name + ".trc"), "");
+  // A trace file of a segment, last written the given days before the clock's
+  // now (0: as the test runs, which is later than the clock's day).
+  fs::path traceFile(const std::string& id, int daysBefore = 0, const std::string& ls = "E3201",
+                     const std::string& contents = "") {
+    const fs::path file = segmentFolder("TM32", ls) / id.substr(6, 2) / (id + ".trc");
+    writeFile(file, contents);
+    using namespace std::chrono;
+    if (daysBefore > 0)
+      fs::last_write_time(file, file_clock::from_sys(sys_seconds(seconds(fixedNow - daysBefore * 24 * 3600))));
+    return file;
+  }
+  void spoilTheTraceFolder() {
+    writeFile(segmentFolder("TM32", "E3201").parent_path(), "a file where the TM's folder should be");
   }
 };
 
 // 2024-05-02 is day 123: "W", "32" from TM32, "123", then the daily sequence.
-TEST_F(GeneratedIds, StartAtZeroCountUpAndRestartAfterMidnightUtc) {
+TEST_F(GeneratedIds, StartAtZeroCountUpAndAfterMidnightUtcAgainWithoutAScan) {
   EXPECT_EQ(enter(), "W3212300000");
   EXPECT_EQ(enter(), "W3212300001");
   clock_.m_advance(12 * 3600);  // 2024-05-03 00:03:07 UTC
   EXPECT_EQ(enter(), "W3212400000");
+  EXPECT_EQ(recorder_.m_count(ev::TRACE_SCAN_STARTED), 3u);  // one per segment, at the first id
 }
 
 TEST_F(GeneratedIds, GoOnFromTheHighestTraceFileOfTheDay) {
-  traceFile("00", "W3212300041");
-  traceFile("01", "W3212301000");
-  traceFile("02", "W3212202999");  // another day
+  traceFile("W3212300041");
+  traceFile("W3212301000");
+  traceFile("W3212202999");  // another day
   EXPECT_EQ(enter(), "W3212301001");
 }
 
@@ -49,23 +64,35 @@ TEST_F(GeneratedIds, StartAt50000WhenTheTraceFolderCannotBeScanned) {
 }
 
 TEST_F(GeneratedIds, WrapTo00000WithAnEventPast99999) {
-  traceFile("99", "W3212399998");
+  traceFile("W3212399998");
   EXPECT_EQ(enter(), "W3212399999");
   EXPECT_EQ(enter(), "W3212300000");
   EXPECT_EQ(recorder_.m_count(ev::GENERATED_ID_WRAPPED), 1u);
 }
 
-// The day's number may have a trace file of a year before.
-TEST_F(GeneratedIds, ANewDayPassesOverItsNumbersWithATraceFile) {
+// A number handed out anew keeps the older trace file in its segment's folder
+// aside, named after the day it was last written, and the new bag's trace starts
+// empty; where that name is taken the number is not handed out. An id that a
+// controller reports goes on in its file.
+TEST_F(GeneratedIds, AnOlderTraceFileOfTheNumberIsKeptAside) {
+  const fs::path older = traceFile("W3212300000", 366, "E3201", "old bag\n");  // 2023-05-02
+  const fs::path blocked = traceFile("W3212300001", 366, "E3201", "old bag 1\n");
+  writeFile(blocked.parent_path() / "W3212300001.20230502.trc", "kept before\n");
+  const fs::path reported = traceFile("W3212300007", 366, "E3201", "old bag 7\n");
   EXPECT_EQ(enter(), "W3212300000");
-  traceFile("00", "W3212400000");
-  clock_.m_advance(12 * 3600);
-  EXPECT_EQ(enter(), "W3212400001");
+  EXPECT_EQ(contentsOf(older.parent_path() / "W3212300000.20230502.trc"), "old bag\n");
+  EXPECT_NE(contentsOf(older), "");
+  EXPECT_EQ(contentsOf(older).find("old bag"), std::string::npos);
+  EXPECT_EQ(enter(), "W3212300002");
+  EXPECT_EQ(contentsOf(blocked), "old bag 1\n");
+  EXPECT_EQ(recorder_.m_count(ev::TRACE_KEEP_ASIDE_FAILED), 1u);
+  enter("W3212300007");
+  EXPECT_EQ(contentsOf(reported).rfind("old bag 7\n", 0), 0u);
 }
 
 // Without trace files, a number that a bag of another segment carries is still known as taken.
 TEST_F(GeneratedIds, ANumberReportedBeforeTheFirstGeneratedOneIsPassedOver) {
-  writeFile(segmentFolder("TM32", "E3201").parent_path(), "a file where the TM's folder should be");
+  spoilTheTraceFolder();
   std::string carried = "W3212350000";
   CTM_BIT::c_destinationList destinations;
   EXPECT_TRUE(segment("S3202")->m_enterBIT(7, node("S3202_0100-P0001"), carried, destinations));
@@ -73,10 +100,10 @@ TEST_F(GeneratedIds, ANumberReportedBeforeTheFirstGeneratedOneIsPassedOver) {
 }
 
 // Every segment of the TM counts behind the same prefix and bags keep their ids, so
-// the segment may hold bags under ids it would generate: those are passed over,
+// the segment may take on bags under ids it would generate: those are passed over,
 // also past the wrap, and the bags there keep their data.
-TEST_F(GeneratedIds, PassOverIdsTheSegmentHolds) {
-  traceFile("99", "W3212399997");
+TEST_F(GeneratedIds, PassOverIdsOfTheBagsTheSegmentTookOn) {
+  traceFile("W3212399997");
   const c_ids held = {"W3212399998", "W3212399999", "W3212300000"};
   for (const std::string& id : held) {
     auto bag = std::make_unique<CTM_BIT>();
@@ -90,6 +117,20 @@ TEST_F(GeneratedIds, PassOverIdsTheSegmentHolds) {
   for (const std::string& id : held)
     inspect(id, [&](const CTM_BIT& bag) { EXPECT_EQ(bag.m_getLPC(), "01234" + id.substr(6)); });
   EXPECT_EQ(recorder_.m_count(ev::GENERATED_ID_WRAPPED), 1u);
+}
+
+// A bag taken on under an id of the next day, before that day began, is in no
+// day's count and, without trace files, known only to the segment holding it.
+TEST_F(GeneratedIds, PassOverANumberTheSegmentHoldsABagUnder) {
+  spoilTheTraceFolder();
+  EXPECT_EQ(enter(), "W3212350000");
+  auto bag = std::make_unique<CTM_BIT>();
+  bag->m_setBIT_ID("W3212400000");
+  bag->m_setLPC("0123400000");
+  segment()->m_receiveBIT(std::move(bag));
+  clock_.m_advance(12 * 3600);
+  EXPECT_EQ(enter(), "W3212400001");
+  inspect("W3212400000", [](const CTM_BIT& held) { EXPECT_EQ(held.m_getLPC(), "0123400000"); });
 }
 
 // With every id of the day held, a bag without an id is refused, not looped over.
@@ -114,29 +155,54 @@ TEST_F(GeneratedIds, AreRefusedWhenTheSegmentHoldsEveryIdOfTheDay) {
   EXPECT_EQ(recorder_.m_count(ev::GENERATED_IDS_EXHAUSTED), 1u);
 }
 
+// Once the numbers of the day are found taken, later bags of the day are refused
+// without asking about any number again; the next day has its numbers.
+TEST_F(GeneratedIds, AreRefusedWithoutAWalkOnceTheDayIsUsedUp) {
+  CTM_generatedIds ids("TM32", [] { return c_ids{}; });
+  int asked = 0;
+  const auto held = [&](const std::string&) { return ++asked > 0; };
+  std::string id;
+  EXPECT_FALSE(ids.m_generate(fixedNow, "E3201", held, id));
+  EXPECT_EQ(asked, 100000);
+  EXPECT_FALSE(ids.m_generate(fixedNow + 60, "E3201", held, id));
+  EXPECT_EQ(asked, 100000);
+  EXPECT_EQ(recorder_.m_count(ev::GENERATED_IDS_EXHAUSTED), 2u);
+  EXPECT_TRUE(ids.m_generate(fixedNow + 12 * 3600, "E3201", {}, id));
+  EXPECT_EQ(id, "W3212400000");
+}
+
 // The segments of a TM share one sequence, and a number whose trace file of the
 // day lies in any of their folders, or that a bag of the TM carries, is passed
-// over: two bags of one TM never share an id, also after a restart past 99999.
+// over: two bags of one TM never share an id, also after a restart past 99999, or
+// when the clock goes back over midnight. A trace file of an earlier day (of a
+// year before, as ids name no year) counts for nothing.
 constexpr const char* noId = "           ";
+constexpr std::int64_t beforeMidnight = 11 * 3600 + 56 * 60 + 51;  // 2024-05-02 23:59:58 UTC
+constexpr std::int64_t afterMidnight = beforeMidnight + 3;           // 2024-05-03 00:00:01 UTC
+struct c_traceFileCase { const char* ls; const char* id; int daysBefore = 0; };
+// The id reported (blank: none), seconds after 2024-05-02 12:03:07 UTC.
+struct c_reportCase { const char* ls; const char* id; std::int64_t seconds = 0; };
 struct c_sharedIdCase {
   const char* name;
-  std::vector<std::pair<const char*, const char*>> traceFiles;  // segment, id
-  std::vector<std::pair<const char*, const char*>> reports;     // segment, id reported (blank: none)
-  c_ids expected;                                               // the id each report ends with
+  std::vector<c_traceFileCase> traceFiles;
+  std::vector<c_reportCase> reports;
+  c_ids expected;  // the id each report ends with
+  bool withoutTraceFolder = false;
 };
 
 void PrintTo(const c_sharedIdCase& shared, std::ostream* out) { *out << shared.name; }
 
-class SharedIds : public SegmentTest, public testing::WithParamInterface<c_sharedIdCase> {};
+class SharedIds : public GeneratedIds, public testing::WithParamInterface<c_sharedIdCase> {};
 
 TEST_P(SharedIds, NoTwoBagsOfTheTmShareAnId) {
-  for (const auto& [ls, id] : GetParam().traceFiles)
-    writeFile(segmentFolder("TM32", ls) / std::string(id).substr(6, 2) / (std::string(id) + ".trc"), "");
+  for (const auto& file : GetParam().traceFiles) traceFile(file.id, file.daysBefore, file.ls);
+  if (GetParam().withoutTraceFolder) spoilTheTraceFolder();
   c_ids ids;
-  for (const auto& [ls, reported] : GetParam().reports) {
-    std::string bitId = reported;
+  for (const auto& report : GetParam().reports) {
+    c_clock::m_fixUtc(fixedNow + report.seconds);
+    std::string bitId = report.id;
     CTM_BIT::c_destinationList destinations;
-    EXPECT_TRUE(segment(ls)->m_enterBIT(7, node(std::string(ls) + "_0100-P0001"), bitId, destinations));
+    EXPECT_TRUE(segment(report.ls)->m_enterBIT(7, node(std::string(report.ls) + "_0100-P0001"), bitId, destinations));
     ids.push_back(bitId);
   }
   EXPECT_EQ(ids, GetParam().expected);
@@ -152,13 +218,34 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"E3201", "W3212300041"}, {"S3202", "W3212301000"}, {"X3203", "W3212300500"}},
                        {{"E3201", noId}, {"S3202", noId}},
                        {"W3212301001", "W3212301002"}},
-        c_sharedIdCase{"PastTheWrapNumbersWithATraceFileArePassedOver",
+        c_sharedIdCase{"AfterARestartOnlyTheTraceFilesOfTheDayCount",
+                       {{"E3201", "W3212300041"}, {"E3201", "W3212301000", 366}, {"S3202", "W3212302000", 1}},
+                       {{"E3201", noId}},
+                       {"W3212300042"}},
+        c_sharedIdCase{"PastTheWrapNumbersWithATraceFileOfTheDayArePassedOver",
                        {{"E3201", "W3212399998"}, {"S3202", "W3212300000"}, {"E3201", "W3212300001"}},
                        {{"E3201", noId}, {"S3202", noId}},
                        {"W3212399999", "W3212300002"}},
+        c_sharedIdCase{"PastTheWrapNumbersWithAnOlderTraceFileAreHandedOut",
+                       {{"E3201", "W3212399998"}, {"S3202", "W3212300000", 366}, {"E3201", "W3212300001", 366}},
+                       {{"E3201", noId}, {"E3201", noId}, {"S3202", noId}},
+                       {"W3212399999", "W3212300000", "W3212300001"}},
+        c_sharedIdCase{"ANewDayHandsOutNumbersWithAnOlderTraceFile",
+                       {{"E3201", "W3212400000", 366}, {"S3202", "W3212400001", 366}},
+                       {{"E3201", noId}, {"E3201", noId, afterMidnight}, {"S3202", noId, afterMidnight}},
+                       {"W3212300000", "W3212400000", "W3212400001"}},
         c_sharedIdCase{"ANumberABagOfAnotherSegmentCarriesIsPassedOver", {},
                        {{"E3201", noId}, {"S3202", "W3212300001"}, {"E3201", noId}},
-                       {"W3212300000", "W3212300001", "W3212300002"}}),
+                       {"W3212300000", "W3212300001", "W3212300002"}},
+        c_sharedIdCase{"ReportsCrossingMidnightGoOnWithTheLaterDay", {},
+                       {{"E3201", noId, beforeMidnight}, {"S3202", noId, afterMidnight},
+                        {"E3201", noId, beforeMidnight + 1}, {"S3202", noId, afterMidnight + 1}},
+                       {"W3212300000", "W3212400000", "W3212400001", "W3212400002"}},
+        c_sharedIdCase{"AClockSetBackOverMidnightGoesOnWithTheLaterDayAlsoWithoutTraceFolder", {},
+                       {{"E3201", noId, beforeMidnight}, {"E3201", noId, afterMidnight},
+                        {"E3201", noId, beforeMidnight + 1}, {"S3202", noId, afterMidnight + 1}},
+                       {"W3212350000", "W3212400000", "W3212400001", "W3212400002"},
+                       true}),
     [](const testing::TestParamInfo<c_sharedIdCase>& info) { return info.param.name; });
 
 // --- TC reports -----------------------------------------------------------------

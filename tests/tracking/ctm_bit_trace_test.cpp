@@ -298,6 +298,7 @@ TEST_F(TraceNumberScanTest, HighestNumberOfTheHighestFolderWithAMatch) {
   addFile("02", "W3212402999.trc");  // another day
   addFile("03", "W3212303abc.trc");  // no number
   addFile("04", "W3212305000.trc");  // not of its folder
+  addFile("05", "W3212305001.20230502.trc");  // an older file kept aside
   int last = 0;
   EXPECT_TRUE(CTM_BIT_trace::findLastTraceNumber("TM32", "LS001", "W32123", last));
   EXPECT_EQ(last, 1000);
