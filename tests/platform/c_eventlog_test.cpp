@@ -1,10 +1,19 @@
 #include "platform/c_eventlog.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <thread>
 
 #include "platform/c_eventlogreader.h"
 #include "platform/c_eventstore.h"
@@ -188,6 +197,71 @@ TEST_F(CEventStore, AFullDiskRefusesTheRecordAndTheLogGoesOnWhenThereIsRoom) {
   ASSERT_TRUE(store.m_append(record));
   EXPECT_EQ(record.number, 1u);
   EXPECT_EQ(readAll(), upFrom(1, 1));
+}
+
+// A rollover whose rename fails loses nothing: the store grows past its size,
+// says so once, and rolls over when it can, a further share of its size later.
+TEST_F(CEventStore, ARolloverThatCannotRenameKeepsEveryRecordAndRollsOverLater) {
+  const std::string line = c_encodeEventRecord(sampleRecord(0xC00003E8u, {"x"}));
+  c_eventStore store(path().string(), 8 * (line.size() + 2));
+  // A folder with something in it where the ".old" file goes: no rename replaces it.
+  std::filesystem::create_directories(old() / "in the way");
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(append(store));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string(program_invocation_short_name) + ": the event store " + path().string() +
+                " cannot roll over to " + old().string() + ": Is a directory; it grows past its size until it can\n");
+  // Every record in the one file (a reader refuses the folder as a ".old" file).
+  c_eventLogReader current;
+  std::filesystem::copy_file(path(), path().string() + "-copy");
+  ASSERT_TRUE(current.m_openStore(path().string() + "-copy"));
+  EXPECT_EQ(numbersFrom(current), upFrom(1, 12));
+
+  std::filesystem::remove_all(old());
+  ASSERT_TRUE(append(store));
+  ASSERT_TRUE(append(store));
+  EXPECT_TRUE(std::filesystem::is_regular_file(old()));
+  EXPECT_EQ(readAll(), upFrom(1, 14));
+}
+
+// Only a regular file is a store. Whatever else stands at its path takes no record
+// and holds up no writer: not a FIFO whose reader never reads (a stalled log
+// shipper), not a device, not a folder, and a link into a missing folder makes none.
+TEST_F(CEventStore, AStoreThatIsNoRegularFileTakesNoRecordAndNeverWaits) {
+  std::filesystem::create_directories(path().parent_path());
+  const std::filesystem::path missing = path().parent_path() / "gone";
+  int stalledReader = -1;
+  const std::vector<std::pair<const char*, std::function<void()>>> kinds = {
+      {"FIFO", [&] {
+         ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+         stalledReader = ::open(path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+       }},
+      {"device", [&] { std::filesystem::create_symlink("/dev/full", path()); }},
+      {"folder", [&] { std::filesystem::create_directory(path()); }},
+      {"link into a missing folder", [&] { std::filesystem::create_symlink(missing / "TMBase.Evt", path()); }}};
+  for (const auto& [kind, make] : kinds) {
+    SCOPED_TRACE(kind);
+    make();
+    // In a child, so that a writer that waits for ever can be ended.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      c_eventStore store(path().string(), 1u << 30);
+      int taken = 0;
+      for (int i = 0; i < 200; ++i) taken += append(store, {std::string(1000, 'x')}) ? 1 : 0;
+      ::_exit(taken);
+    }
+    int status = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::kill(child, SIGKILL) == 0 && ::waitpid(child, &status, 0) == child) ADD_FAILURE() << "the writer waits";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "records taken: " << WEXITSTATUS(status);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    if (stalledReader >= 0) ::close(stalledReader);
+    stalledReader = -1;
+    std::filesystem::remove_all(path());
+  }
 }
 
 class CEventLogReader : public CEventStore {
