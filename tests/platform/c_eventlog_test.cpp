@@ -18,6 +18,7 @@
 #include "platform/c_eventlogreader.h"
 #include "platform/c_eventstore.h"
 #include "platform/c_registry.h"
+#include "tests/support/c_childprocess.h"
 #include "tests/support/c_temphome.h"
 
 namespace {
@@ -184,19 +185,27 @@ TEST_F(CEventStore, FailsWhenTheStoreCannotBeMade) {
 }
 
 // A full disk refuses the record; once there is room again the log goes on, and
-// no half record is left for the next writer to number from.
+// no half record is left for the next writer to number from. The disk is a small
+// file system of a child's own (root only).
 TEST_F(CEventStore, AFullDiskRefusesTheRecordAndTheLogGoesOnWhenThereIsRoom) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root mounts a file system of its own";
   std::filesystem::create_directories(path().parent_path());
-  std::filesystem::create_symlink("/dev/full", path());
-  c_eventStore store(path().string(), 1 << 20);
-  EXPECT_FALSE(append(store));
-  EXPECT_FALSE(append(store));
-
-  std::filesystem::remove(path());
-  c_eventRecord record = sampleRecord(1, {"after"});
-  ASSERT_TRUE(store.m_append(record));
-  EXPECT_EQ(record.number, 1u);
-  EXPECT_EQ(readAll(), upFrom(1, 1));
+  const std::string folder = path().parent_path().string();
+  const std::string filler = folder + "/filler";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!c_mountFullFileSystem(folder.c_str(), filler.c_str())) ::_exit(2);
+    c_eventStore store(path().string(), 1 << 20);
+    if (append(store) || append(store)) ::_exit(3);
+    std::filesystem::remove(filler);
+    c_eventRecord record = sampleRecord(1, {"after"});
+    ::_exit(store.m_append(record) && record.number == 1 && readAll() == upFrom(1, 1) ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no file system of its own, 3: a record taken, 4: none after";
 }
 
 // A rollover whose rename fails loses nothing: the store grows past its size,

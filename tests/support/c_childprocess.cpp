@@ -34,8 +34,9 @@ bool holdToPermissions() {
   return true;
 }
 
-// Between fork and exec: a full file system of the child's own on the folder.
-bool mountFullFileSystem(const char* folder, const char* filler) {
+}  // namespace
+
+bool c_mountFullFileSystem(const char* folder, const char* filler) {
   if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
       ::mount("tmpfs", folder, "tmpfs", 0, "size=64k") != 0)
     return false;
@@ -45,8 +46,6 @@ bool mountFullFileSystem(const char* folder, const char* filler) {
   }
   return fd >= 0 && ::close(fd) == 0;
 }
-
-}  // namespace
 
 std::vector<std::string> c_childEnvironment(const c_environmentChanges& changes) {
   std::vector<std::string> result;
@@ -90,7 +89,7 @@ int c_startChild(const std::string& program, const std::vector<std::string>& arg
     }
     if (options.descriptorLimit > 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
     if (options.heldToPermissions && !holdToPermissions()) ::_exit(126);
-    if (!options.fullFileSystemAt.empty() && !mountFullFileSystem(options.fullFileSystemAt.c_str(), filler.c_str()))
+    if (!options.fullFileSystemAt.empty() && !c_mountFullFileSystem(options.fullFileSystemAt.c_str(), filler.c_str()))
       ::_exit(126);
     if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());

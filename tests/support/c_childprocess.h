@@ -60,6 +60,11 @@ struct c_startOptions {
   std::string fullFileSystemAt;
 };
 
+// In a child process of the test (async-signal-safe): a mount namespace of the
+// process's own, with a small file system mounted on the folder and filled up by
+// the file `filler` in it. False when it cannot be done (only root can).
+bool c_mountFullFileSystem(const char* folder, const char* filler);
+
 // Starts the program; its process id, or -1 when none starts.
 int c_startChild(const std::string& program, const std::vector<std::string>& arguments,
                  const c_startOptions& options);
