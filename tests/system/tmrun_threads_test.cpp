@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <functional>
 #include <utility>
@@ -74,17 +75,19 @@ struct Surroundings {
     EXPECT_EQ(c_runChild(std::string(TM_BIN_DIR) + "/fennick", {"-c", "TM32_"}).exitStatus, 0);
   }
   std::string m_store(const char* log) const { return m_path("run/log/TM32_") + log + ".Evt"; }
-  // The lines of the three stores, of events, telegrams and statistics, that fail
-  // the start's check: "cannot be written to <store>: <reason>", or "cannot roll over ...".
-  std::string m_storeLines(const std::string& failure, const std::string& reason) const {
+  std::string m_bothStores() const {
+    return "; events in " + m_store("TMBase") + ", telegrams in " + m_store("TMTele");
+  }
+  // The start check's lines of the three stores, of events, telegrams and statistics.
+  std::string m_storeLines(bool rollover, const std::string& reason) const {
     std::string lines;
     for (const auto& [kind, log] : {std::pair("events", "TMBase"), {"telegrams", "TMTele"},
                                     {"statistics", "TMStatistical"}})
       lines += std::string("tmrun: the ") + kind + " of TM32 " +
-               (failure == "written" ? "cannot be written to " + m_store(log)
-                                     : "cannot roll over from " + m_store(log) + " to " + m_store(log) +
-                                           ".old, so the store grows past its size") +
-               ": " + reason + "\n";
+               (rollover ? "cannot roll over from " + m_store(log) + " to " + m_store(log) +
+                               ".old, so the store grows past its size: "
+                         : "cannot be written to " + m_store(log) + ": ") +
+               reason + "\n";
     return lines;
   }
   // Why a case cannot run here; empty when it can.
@@ -143,13 +146,12 @@ const SurroundingsCase surroundingsCases[] = {
     {"run/log not writable, its stores are", {inherited, captured, captured}, SIGTERM,
      [](Surroundings& s) {
        s.m_registerLogs();
-       for (const char* log : {"TMBase", "TMTele", "TMStatistical"}) s.home.m_writeFile("run/log/TM32_" + std::string(log) + ".Evt", "");
-       s.home.m_writeFile("run/log/TM32/.keep", "");
+       for (const char* log : {"TMBase", "TMTele", "TMStatistical"}) std::ofstream(s.m_store(log));
+       std::filesystem::create_directory(s.m_path("run/log/TM32"));
        std::filesystem::permissions(s.m_path("run/log"), std::filesystem::perms::owner_write,
                                     std::filesystem::perm_options::remove);
        s.options.heldToPermissions = true;
-       return std::pair(s.m_runsLine("; events in " + s.m_store("TMBase") + ", telegrams in " + s.m_store("TMTele")),
-                        s.m_storeLines("rolled over", "Permission denied"));
+       return std::pair(s.m_runsLine(s.m_bothStores()), s.m_storeLines(true, "Permission denied"));
      },
      [](const Surroundings& s, pid_t) {
        std::filesystem::permissions(s.m_path("run/log"), std::filesystem::perms::owner_write,
@@ -160,7 +162,7 @@ const SurroundingsCase surroundingsCases[] = {
        if (::geteuid() != 0) s.skipped = "only root mounts a full file system of its own";
        s.m_registerLogs();
        s.options.fullFileSystemAt = s.m_path("run/log");
-       return std::pair(s.m_runsLine(""), s.m_storeLines("written", "No space left on device") +
+       return std::pair(s.m_runsLine(""), s.m_storeLines(false, "No space left on device") +
                                               "tmrun: the trace files of TM32 cannot be made in " +
                                               s.m_path("run/log/TM32") + ": No space left on device\n");
      },
@@ -169,8 +171,7 @@ const SurroundingsCase surroundingsCases[] = {
      [](Surroundings& s) {
        s.m_registerLogs();
        s.home.m_writeFile("run/log/TM32/E3201", "");
-       return std::pair(s.m_runsLine("; events in " + s.m_store("TMBase") + ", telegrams in " + s.m_store("TMTele")),
-                        "tmrun: the trace files of E3201 cannot be made in " + s.m_path("run/log/TM32/E3201") +
+       return std::pair(s.m_runsLine(s.m_bothStores()), "tmrun: the trace files of E3201 cannot be made in " + s.m_path("run/log/TM32/E3201") +
                             ": Not a directory\n");
      },
      {}},
@@ -179,12 +180,8 @@ const SurroundingsCase surroundingsCases[] = {
        s.m_registerLogs();
        std::filesystem::remove(s.m_path("run/log"));
        s.home.m_writeFile("run/log", "");
-       std::string errors;
-       for (const auto& [kind, log] : {std::pair("events", "TMBase"), {"telegrams", "TMTele"},
-                                       {"statistics", "TMStatistical"}})
-         errors += std::string("tmrun: the ") + kind + " of TM32 cannot be written to " +
-                   s.m_path("run/log/TM32_") + log + ".Evt: Not a directory\n";
-       return std::pair(s.m_runsLine(""), errors + "tmrun: the trace files of TM32 cannot be made in " +
+       return std::pair(s.m_runsLine(""), s.m_storeLines(false, "Not a directory") +
+                                              "tmrun: the trace files of TM32 cannot be made in " +
                                               s.m_path("run/log/TM32") + ": Not a directory\n");
      },
      {}},
@@ -194,9 +191,7 @@ const SurroundingsCase surroundingsCases[] = {
        const std::filesystem::path home = s.home.m_path();
        s.options.workDir = home.parent_path();
        s.options.environment.emplace_back("TM_HOME", home.filename());
-       return std::pair(s.m_runsLine("; events in " + s.m_path("run/log/TM32_TMBase.Evt") + ", telegrams in " +
-                                     s.m_path("run/log/TM32_TMTele.Evt")),
-                        std::string());
+       return std::pair(s.m_runsLine(s.m_bothStores()), std::string());
      },
      [](const Surroundings& s, pid_t) { EXPECT_TRUE(s.home.m_exists("run/log/TM32_TMBase.Evt")); }},
 };
