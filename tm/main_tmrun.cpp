@@ -8,7 +8,6 @@
 // TC listener, MC); all Y by default. A start that fails prints one line on
 // standard error and ends with the status of its step (see Status).
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/ctm_config.h"
