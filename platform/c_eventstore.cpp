@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/c_clock.h"
 #include "platform/c_diskspace.h"
@@ -20,15 +22,34 @@ namespace {
 // Open-file-description locks: unlike process-wide fcntl locks they are not
 // dropped when this process closes some other descriptor of the same file (a
 // reader in the same process does so freely).
-bool lockWhole(int fd, short type) {
+bool setLock(int fd, short type) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;
   for (;;) {
-    if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return true;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
     if (errno != EINTR) return false;
+  }
+}
+
+void unlockWhole(int fd) { setLock(fd, F_UNLCK); }
+
+// Takes the write lock, waiting at most about `boundMs` for another process that
+// holds it, with pauses that grow from a millisecond. Counted in pauses, not read
+// from a clock, so a clock a test holds still cannot make the wait endless.
+// `heldElsewhere` tells a lock that did not come in time from any other failure.
+bool lockWholeWithin(int fd, int boundMs, bool& heldElsewhere) {
+  heldElsewhere = false;
+  for (int waited = 0, pause = 1;; waited += pause, pause = std::min(pause * 2, 50)) {
+    if (setLock(fd, F_WRLCK)) return true;
+    if (errno != EAGAIN && errno != EACCES) return false;
+    if (waited >= boundMs) {
+      heldElsewhere = true;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
   }
 }
 
@@ -144,10 +165,22 @@ bool c_eventStore::m_openLocked(std::uint64_t& size) {
       fd_ = openStoreFile(path_);
       if (fd_ < 0) return false;
     }
-    if (!lockWhole(fd_, F_WRLCK)) {
-      m_closeFile();
+    bool heldElsewhere = false;
+    // While another process has kept it from us, a short wait: no thread of ours
+    // stands still for long on every record while that process is stopped.
+    if (!lockWholeWithin(fd_, lockRefused_ ? lockRetryMs : lockWaitMs, heldElsewhere)) {
+      if (!heldElsewhere) {
+        m_closeFile();
+        return false;
+      }
+      if (!lockRefused_)
+        c_standardStreams::m_writeNow(c_standardStreams::error,
+                                      std::string(program_invocation_short_name) + ": the event store " + path_ +
+                                          " is locked by another process; its records are dropped until it is free\n");
+      lockRefused_ = true;
       return false;
     }
+    lockRefused_ = false;
     struct stat byPath {}, byFd {};
     if (::fstat(fd_, &byFd) == 0 && ::stat(path_.c_str(), &byPath) == 0 && byPath.st_ino == byFd.st_ino &&
         byPath.st_dev == byFd.st_dev) {
@@ -252,13 +285,13 @@ bool c_eventStore::m_appendGroup(std::span<c_waiting* const> calls) {
         // Left torn: the next writer cuts it off.
       }
       knownEnd_ = false;
-      lockWhole(fd_, F_UNLCK);
+      unlockWhole(fd_);
       return false;
     }
     knownEnd_ = true;
     knownSize_ = size + lines_.size();
     knownLast_ = last;
-    lockWhole(fd_, F_UNLCK);
+    unlockWhole(fd_);
     return true;
   }
   return false;

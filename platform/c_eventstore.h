@@ -13,6 +13,10 @@
 // folder, a link that leads nowhere) is refused before it is opened and again
 // after, and the open never waits, so no write waits for a reader or feeds a
 // device; its records are refused.
+// Another process holds the file's lock only for one write; one that keeps it
+// longer (stopped, or hung) holds up no writer here for more than about a second:
+// the records are refused, that is said once on standard error, and each later
+// append tries again, briefly, until the lock comes.
 // Safe to call from any thread: one mutex serialises this process's writers,
 // which the fcntl lock does not. Writers that queue for it meanwhile are served
 // together: the one that gets the mutex writes every record waiting then, in the
@@ -80,6 +84,10 @@ class c_eventStore {
   bool knownEnd_ TM_GUARDED_BY(mutex_) = false;
   std::uint64_t knownSize_ TM_GUARDED_BY(mutex_) = 0;
   std::uint32_t knownLast_ TM_GUARDED_BY(mutex_) = 0;
+  // Another process held the file's lock past the wait: said once, until a lock comes.
+  bool lockRefused_ TM_GUARDED_BY(mutex_) = false;
+  static constexpr int lockWaitMs = 1000;
+  static constexpr int lockRetryMs = 20;
   // After a rollover failed: the size at which it is tried again; 0 while none has failed.
   std::uint64_t rolloverRetrySize_ TM_GUARDED_BY(mutex_) = 0;
 };

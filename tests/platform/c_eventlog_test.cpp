@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -264,6 +265,54 @@ TEST_F(CEventStore, AStoreThatIsNoRegularFileTakesNoRecordAndNeverWaits) {
     stalledReader = -1;
     std::filesystem::remove_all(path());
   }
+}
+
+// Another process that keeps the store locked (stopped, or hung) holds up no
+// writer here: the records are refused within a bound, said once, and the log
+// goes on when the lock is free. The child holds the lock until told, or for
+// 30 s, so that a writer that waits for it ends the test rather than hangs it.
+TEST_F(CEventStore, ALockHeldByAnotherProcessRefusesTheRecordsWithinABound) {
+  c_eventStore store(path().string(), 1 << 20);
+  ASSERT_TRUE(append(store));
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    const int fd = ::open(path().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &lock) != 0 || ::write(ready[1], "l", 1) != 1) ::_exit(2);
+    ::close(release[1]);
+    struct pollfd told {release[0], POLLIN, 0};
+    ::_exit(::poll(&told, 1, 30000) == 1 ? 0 : 3);
+  }
+  ::close(release[0]);
+  char locked = 0;
+  ASSERT_EQ(::read(ready[0], &locked, 1), 1) << "the child took no lock";
+
+  ::testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(append(store));
+  EXPECT_FALSE(append(store));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string(program_invocation_short_name) + ": the event store " + path().string() +
+                " is locked by another process; its records are dropped until it is free\n");
+  struct flock held {};
+  held.l_type = F_WRLCK;
+  const int probe = ::open(path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::fcntl(probe, F_OFD_GETLK, &held), 0);
+  EXPECT_EQ(held.l_type, F_WRLCK) << "the child no longer holds the lock";
+
+  ::close(release[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_TRUE(append(store));
+  EXPECT_EQ(readAll(), upFrom(1, 2));
+  for (int fd : {probe, ready[0], ready[1]}) ::close(fd);
 }
 
 class CEventLogReader : public CEventStore {
