@@ -15,7 +15,7 @@ bool c_getEnvironment(const char* name, std::string& value) {
   return true;
 }
 
-bool c_expandEnvironment(std::string_view text, std::string& out) {
+bool c_expandEnvironment(std::string_view text, std::string& out, std::string* unset) {
   out.clear();
   std::size_t i = 0;
   while (i < text.size()) {
@@ -28,7 +28,11 @@ bool c_expandEnvironment(std::string_view text, std::string& out) {
       out += "%%";
     } else {
       std::string value;
-      if (!c_getEnvironment(std::string(text.substr(open + 1, close - open - 1)).c_str(), value)) return false;
+      const std::string name(text.substr(open + 1, close - open - 1));
+      if (!c_getEnvironment(name.c_str(), value)) {
+        if (unset != nullptr) *unset = name;
+        return false;
+      }
       out += value;
     }
     i = close + 1;

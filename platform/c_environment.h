@@ -9,8 +9,9 @@
 bool c_getEnvironment(const char* name, std::string& value);
 
 // Expands every %NAME% from the environment; false when a named variable is unset
-// or empty, so that the caller never uses a path with a missing root. "%%" stays.
-bool c_expandEnvironment(std::string_view text, std::string& out);
+// or empty, so that the caller never uses a path with a missing root, and then
+// `unset`, when given, is its name. "%%" stays.
+bool c_expandEnvironment(std::string_view text, std::string& out, std::string* unset = nullptr);
 
 // Makes a relative value of the variable absolute against the working
 // directory, so that every path made of it names one place: a store path

@@ -46,12 +46,29 @@ bool c_eventLog::m_exists(std::string_view logName) {
   return validLogName(logName) && (c_equalsIgnoringCase(logName, defaultLog) || c_registry::m_keyExists(logKey(logName)));
 }
 
+namespace {
+
+bool fileValue(std::string_view logName, std::string& text) {
+  c_registryValue file;
+  if (!validLogName(logName) || !c_registry::m_getValue(logKey(logName), "File", file) ||
+      (file.type != c_registryValue::c_type::expandString && file.type != c_registryValue::c_type::string))
+    return false;
+  text = file.text;
+  return true;
+}
+
+}  // namespace
+
+bool c_eventLog::m_storeVariableMissing(std::string_view logName, std::string& variable, std::string& file) {
+  std::string path;
+  variable.clear();
+  return fileValue(logName, file) && !c_expandEnvironment(file, path, &variable) && !variable.empty();
+}
+
 bool c_eventLog::m_storePath(std::string_view logName, std::string& path) {
   if (!validLogName(logName)) return false;
-  c_registryValue file;
-  if (c_registry::m_getValue(logKey(logName), "File", file) &&
-      (file.type == c_registryValue::c_type::expandString || file.type == c_registryValue::c_type::string) &&
-      c_expandEnvironment(file.text, path)) {
+  std::string file;
+  if (fileValue(logName, file) && c_expandEnvironment(file, path)) {
     for (char& c : path)
       if (c == '\\') c = '/';
     if (!path.empty() && path[0] == '/' && path.back() != '/') return true;

@@ -29,6 +29,11 @@ class c_eventLog {
   // False for a log name that cannot name a store (empty, with '/', "." or "..")
   // or when there is no state folder for the default place.
   static bool m_storePath(std::string_view logName, std::string& path);
+  // The variable, unset or empty, without which the log's "File" value names no
+  // store, and that value; false when the value names one or there is none. The
+  // store is then not where the value says: a writer uses the default place, a
+  // reader finds no log.
+  static bool m_storeVariableMissing(std::string_view logName, std::string& variable, std::string& file);
   static std::uint64_t m_maxSize(std::string_view logName);
   // A log exists when the registry holds its key; "Application" always does.
   static bool m_exists(std::string_view logName);

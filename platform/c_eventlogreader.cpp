@@ -57,6 +57,9 @@ bool c_eventLogReader::m_sameFile(const c_file& left, const c_file& right) {
 
 bool c_eventLogReader::m_openLog(const std::string& logName) {
   std::string path;
+  std::string variable;
+  // Its store is where the value says or nowhere, never in the default place.
+  if (c_eventLog::m_storeVariableMissing(logName, variable, path)) return m_fail(path, variable + " is not set");
   return c_eventLog::m_exists(logName) && c_eventLog::m_storePath(logName, path) && m_openStore(path);
 }
 

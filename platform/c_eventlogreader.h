@@ -28,7 +28,8 @@ class c_eventLogReader {
   c_eventLogReader& operator=(const c_eventLogReader&) = delete;
 
   // Opens a log by name (through the registry); false when there is no such log
-  // or its store cannot be read. The reader is positioned at the oldest record.
+  // or its store cannot be read, or cannot be named because its "File" value
+  // needs a variable that is not set. The reader is positioned at the oldest record.
   bool m_openLog(const std::string& logName);
   // Opens a store by its path; a missing file is an empty log.
   bool m_openStore(const std::string& path);

@@ -5,7 +5,18 @@
 // two records or give one number twice. A torn last line, left by a writer that
 // died in its write, is cut off by the next writer. When a record would take the
 // file past half the log's maximum size, the file is renamed to "<file>.old"
-// (replacing the previous one) and a new file continues the numbering.
+// (replacing the previous one) and a new file continues the numbering. A rename
+// that fails loses nothing: the file grows past its size, the failure is said
+// once on standard error, and the rollover is tried again each time the file has
+// grown by a further sixteenth of the maximum.
+// Only a regular file is a store: anything else at the path (a FIFO, a device, a
+// folder, a link that leads nowhere) is refused before it is opened and again
+// after, and the open never waits, so no write waits for a reader or feeds a
+// device; its records are refused.
+// Another process holds the file's lock only for one write; one that keeps it
+// longer (stopped, or hung) holds up no writer here for more than about a second:
+// the records are refused, that is said once on standard error, and each later
+// append tries again, briefly, until the lock comes.
 // Safe to call from any thread: one mutex serialises this process's writers,
 // which the fcntl lock does not. Writers that queue for it meanwhile are served
 // together: the one that gets the mutex writes every record waiting then, in the
@@ -34,10 +45,14 @@ class c_eventStore {
   // with one write: all of them or, false, none.
   bool m_append(std::span<c_eventRecord> records);
   const std::string& m_path() const { return path_; }
-  // Whether a store at the path could take a record now: the file opens as a
-  // writer opens it, or it is missing and can be made (its missing folders with
-  // it). Writes nothing and leaves nothing behind.
-  static bool m_isWritable(const std::string& path, int& error);
+  // Why a store at the path could not take a record now, empty when it could: the
+  // file opens as a writer opens it, or it is missing and can be made (its missing
+  // folders with it), and its file system has room. Writes nothing and leaves
+  // nothing behind.
+  static std::string m_whyNotWritable(const std::string& path);
+  // Why a store at the path could not roll over, empty when it could: its folder
+  // takes no new name for the ".old" file.
+  static std::string m_whyNoRollover(const std::string& path);
 
  private:
   // Records handed in by one call, waiting to be written by whoever holds mutex_.
@@ -52,6 +67,8 @@ class c_eventStore {
   bool m_openLocked(std::uint64_t& size) TM_REQUIRES(mutex_);
   void m_closeFile() TM_REQUIRES(mutex_);
   bool m_lastNumber(std::uint64_t& size, std::uint32_t& last) TM_REQUIRES(mutex_);
+  // Renames the file (of `size` bytes, locked) to ".old"; false, said once, when it cannot.
+  bool m_rollOver(std::uint64_t size) TM_REQUIRES(mutex_);
 
   c_annotatedMutex mutex_;
   // Calls waiting for mutex_, in the order they came; taken whole by the next holder.
@@ -67,4 +84,10 @@ class c_eventStore {
   bool knownEnd_ TM_GUARDED_BY(mutex_) = false;
   std::uint64_t knownSize_ TM_GUARDED_BY(mutex_) = 0;
   std::uint32_t knownLast_ TM_GUARDED_BY(mutex_) = 0;
+  // Another process held the file's lock past the wait: said once, until a lock comes.
+  bool lockRefused_ TM_GUARDED_BY(mutex_) = false;
+  static constexpr int lockWaitMs = 1000;
+  static constexpr int lockRetryMs = 20;
+  // After a rollover failed: the size at which it is tried again; 0 while none has failed.
+  std::uint64_t rolloverRetrySize_ TM_GUARDED_BY(mutex_) = 0;
 };

@@ -8,7 +8,6 @@
 // TC listener, MC); all Y by default. A start that fails prints one line on
 // standard error and ends with the status of its step (see Status).
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/ctm_config.h"
@@ -18,13 +17,13 @@
 #include "platform/c_environment.h"
 #include "platform/c_errortext.h"
 #include "platform/c_eventlog.h"
-#include "platform/c_eventstore.h"
 #include "platform/c_filelock.h"
 #include "platform/c_filesystem.h"
 #include "platform/c_standardstreams.h"
 #include "platform/c_stopsignals.h"
 #include "tm/ctm_runningnodefactory.h"
 #include "tm/ctm_runningtm.h"
+#include "tm/ctm_startchecks.h"
 #include "topology/ctm_file_populator.h"
 #include "topology/ctm_world.h"
 
@@ -134,30 +133,6 @@ void noticeUnregisteredLogs(const std::string& tmId) {
                                     c_eventLog::defaultLog + "; register them with: fennick -c " + prefix);
 }
 
-// The kinds of records of an instance, each in the log of one of its sources.
-struct RecordKind {
-  const char* name;
-  const char* source;
-};
-constexpr RecordKind recordKinds[] = {{"events", "CORE"}, {"telegrams", "TCTM"}, {"statistics", "STATISTICAL"}};
-constexpr std::size_t namedInRunsLine = 2;  // events and telegrams
-
-// The store of each kind of record, in the order of recordKinds; empty where
-// the store cannot take them.
-using Stores = std::vector<std::string>;
-
-// Places, each with the kinds of records that go there, in the order they came.
-using KindsByPlace = std::vector<std::pair<std::string, std::vector<std::string>>>;
-
-void addKind(KindsByPlace& places, const std::string& place, const char* kind) {
-  for (auto& [known, kinds] : places)
-    if (known == place) {
-      kinds.push_back(kind);
-      return;
-    }
-  places.push_back({place, {kind}});
-}
-
 // "events", "events and telegrams", "events, telegrams and statistics".
 std::string joinKinds(const std::vector<std::string>& kinds) {
   std::string text;
@@ -166,34 +141,18 @@ std::string joinKinds(const std::vector<std::string>& kinds) {
   return text;
 }
 
-// Whether the instance's stores and trace folder take what it writes: the event
-// log and the trace files drop a record that cannot be written without a word,
-// so each one that cannot is said once here, with the reason. The TM runs on.
-Stores checkRecordPlaces(const std::string& home, const std::string& tmId) {
-  Stores stores;
-  KindsByPlace failed;  // "<store>: <reason>"
-  for (const RecordKind& kind : recordKinds) {
-    const std::string log = c_eventLog::m_logOfSource(tmId + "_" + kind.source);
-    std::string path;
-    std::string reason;
-    int error = 0;
-    if (!c_eventLog::m_storePath(log, path)) {
-      path = "the log " + log;
-      reason = "it has no store, as neither XDG_STATE_HOME nor HOME names a folder";
-    } else if (!c_eventStore::m_isWritable(path, error)) {
-      reason = c_systemErrorText(error);
-    }
-    stores.push_back(reason.empty() ? path : std::string());
-    if (!reason.empty()) addKind(failed, path + ": " + reason, kind.name);
-  }
-  for (const auto& [place, kinds] : failed)
-    say(c_standardStreams::error, "the " + joinKinds(kinds) + " of " + tmId + " cannot be written to " + place);
-  const std::string traceFolder = home + "/run/log/" + tmId;
-  int error = 0;
-  if (!c_fileSystem::m_canCreateIn(traceFolder, error))
-    say(c_standardStreams::error, "the trace files of " + tmId + " cannot be made in " + traceFolder + ": " +
-                                      c_systemErrorText(error));
-  return stores;
+// One line for each place that cannot take what the TM records.
+void sayRecordPlaces(const std::string& tmId, const CTM_recordPlaces& places) {
+  for (const CTM_recordPlace& store : places.unwritable)
+    say(c_standardStreams::error, "the " + joinKinds(store.owners) + " of " + tmId + " cannot be written to " +
+                                      store.path + ": " + store.reason);
+  for (const CTM_recordPlace& store : places.noRollover)
+    say(c_standardStreams::error, "the " + joinKinds(store.owners) + " of " + tmId + " cannot roll over from " +
+                                      store.path + " to " + store.path + ".old, so the store grows past its size: " +
+                                      store.reason);
+  for (const CTM_recordPlace& folder : places.traceFolders)
+    say(c_standardStreams::error, "the trace files of " + folder.owners.front() + " cannot be made in " +
+                                      folder.path + ": " + folder.reason);
 }
 
 // A listener that the mask enabled accepts from the start on.
@@ -203,7 +162,7 @@ std::string listenerText(const char* name, const c_tcpListener* listener, bool e
          std::to_string(listener->m_getPort());
 }
 
-void printRunning(const Arguments& arguments, const CTM_runningTm& tm, const Stores& stores) {
+void printRunning(const Arguments& arguments, const CTM_runningTm& tm, const CTM_recordPlaces& places) {
   const std::string& tmId = arguments.tmId;
   const std::string& mask = arguments.mask;
   std::vector<std::string> listeners;
@@ -216,11 +175,14 @@ void printRunning(const Arguments& arguments, const CTM_runningTm& tm, const Sto
   std::string line = tmId + " runs";
   for (std::size_t i = 0; i < listeners.size(); ++i) line += (i == 0 ? ", " : " and ") + listeners[i];
   if (listeners.empty()) line += " with no listener";
-  KindsByPlace working;
-  for (std::size_t i = 0; i < namedInRunsLine; ++i)
-    if (!stores[i].empty()) addKind(working, stores[i], recordKinds[i].name);
-  for (std::size_t i = 0; i < working.size(); ++i)
-    line += (i == 0 ? "; " : ", ") + joinKinds(working[i].second) + " in " + working[i].first;
+  // The stores of events and telegrams, which an operator follows.
+  std::string stores;
+  for (const CTM_recordPlace& store : places.stores) {
+    std::vector<std::string> kinds = store.owners;
+    std::erase(kinds, "statistics");
+    if (!kinds.empty()) stores += (stores.empty() ? "; " : ", ") + joinKinds(kinds) + " in " + store.path;
+  }
+  line += stores;
   // Without a reader it waits, but never past a stop signal.
   say(c_standardStreams::output, line);
 }
@@ -276,7 +238,8 @@ int run(const Arguments& arguments) {
                             populator.m_getFileName());
 
   noticeUnregisteredLogs(tmId);
-  const Stores stores = checkRecordPlaces(home, tmId);
+  const CTM_recordPlaces places = CTM_checkRecordPlaces(home, *tm);
+  sayRecordPlaces(tmId, places);
   CTM_logging::c_errorWatch initErrors;
   if (!world.m_initTm(tmId, arguments.mask)) {
     std::string failure = tm->m_getInitFailure();
@@ -285,7 +248,7 @@ int run(const Arguments& arguments) {
     world.m_stopTm(tmId);
     return fail(initFailed, tmId + " cannot start: " + failure);
   }
-  printRunning(arguments, *tm, stores);
+  printRunning(arguments, *tm, places);
   c_stopSignals::m_wait();
   world.m_stopTm(tmId);
   CTM_logging::m_unregisterThread();

@@ -1,14 +1,25 @@
 #include "platform/c_eventlog.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <thread>
 
 #include "platform/c_eventlogreader.h"
 #include "platform/c_eventstore.h"
 #include "platform/c_registry.h"
+#include "tests/support/c_childprocess.h"
 #include "tests/support/c_temphome.h"
 
 namespace {
@@ -175,19 +186,133 @@ TEST_F(CEventStore, FailsWhenTheStoreCannotBeMade) {
 }
 
 // A full disk refuses the record; once there is room again the log goes on, and
-// no half record is left for the next writer to number from.
+// no half record is left for the next writer to number from. The disk is a small
+// file system of a child's own (root only).
 TEST_F(CEventStore, AFullDiskRefusesTheRecordAndTheLogGoesOnWhenThereIsRoom) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root mounts a file system of its own";
   std::filesystem::create_directories(path().parent_path());
-  std::filesystem::create_symlink("/dev/full", path());
-  c_eventStore store(path().string(), 1 << 20);
-  EXPECT_FALSE(append(store));
-  EXPECT_FALSE(append(store));
+  const std::string folder = path().parent_path().string();
+  const std::string filler = folder + "/filler";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!c_mountFullFileSystem(folder.c_str(), filler.c_str())) ::_exit(2);
+    c_eventStore store(path().string(), 1 << 20);
+    if (append(store) || append(store)) ::_exit(3);
+    std::filesystem::remove(filler);
+    c_eventRecord record = sampleRecord(1, {"after"});
+    ::_exit(store.m_append(record) && record.number == 1 && readAll() == upFrom(1, 1) ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no file system of its own, 3: a record taken, 4: none after";
+}
 
-  std::filesystem::remove(path());
-  c_eventRecord record = sampleRecord(1, {"after"});
-  ASSERT_TRUE(store.m_append(record));
-  EXPECT_EQ(record.number, 1u);
-  EXPECT_EQ(readAll(), upFrom(1, 1));
+// A rollover whose rename fails loses nothing: the store grows past its size,
+// says so once, and rolls over when it can, a further share of its size later.
+TEST_F(CEventStore, ARolloverThatCannotRenameKeepsEveryRecordAndRollsOverLater) {
+  const std::string line = c_encodeEventRecord(sampleRecord(0xC00003E8u, {"x"}));
+  c_eventStore store(path().string(), 8 * (line.size() + 2));
+  // A folder with something in it where the ".old" file goes: no rename replaces it.
+  std::filesystem::create_directories(old() / "in the way");
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(append(store));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string(program_invocation_short_name) + ": the event store " + path().string() +
+                " cannot roll over to " + old().string() + ": Is a directory; it grows past its size until it can\n");
+
+  std::filesystem::remove_all(old());
+  ASSERT_TRUE(append(store));
+  ASSERT_TRUE(append(store));
+  EXPECT_TRUE(std::filesystem::is_regular_file(old()));
+  EXPECT_EQ(readAll(), upFrom(1, 14));
+}
+
+// Only a regular file is a store. Whatever else stands at its path takes no record
+// and holds up no writer, as a FIFO whose reader never reads (a stalled log
+// shipper) did; a link into a missing folder makes none.
+TEST_F(CEventStore, AStoreThatIsNoRegularFileTakesNoRecordAndNeverWaits) {
+  std::filesystem::create_directories(path().parent_path());
+  const std::filesystem::path missing = path().parent_path() / "gone";
+  int stalledReader = -1;
+  const std::vector<std::pair<const char*, std::function<void()>>> kinds = {
+      {"FIFO", [&] {
+         ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+         stalledReader = ::open(path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+       }},
+      {"link into a missing folder", [&] { std::filesystem::create_symlink(missing / "TMBase.Evt", path()); }}};
+  for (const auto& [kind, make] : kinds) {
+    SCOPED_TRACE(kind);
+    make();
+    // In a child, so that a writer that waits for ever can be ended.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      c_eventStore store(path().string(), 1u << 30);
+      int taken = 0;
+      for (int i = 0; i < 200; ++i) taken += append(store, {std::string(1000, 'x')}) ? 1 : 0;
+      ::_exit(taken);
+    }
+    int status = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::kill(child, SIGKILL) == 0 && ::waitpid(child, &status, 0) == child) ADD_FAILURE() << "the writer waits";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "records taken: " << WEXITSTATUS(status);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    if (stalledReader >= 0) ::close(stalledReader);
+    stalledReader = -1;
+    std::filesystem::remove_all(path());
+  }
+}
+
+// Another process that keeps the store locked (stopped, or hung) holds up no
+// writer here: the records are refused within a bound, said once, and the log
+// goes on when the lock is free. The child holds the lock until told, or for
+// 30 s, so that a writer that waits for it ends the test rather than hangs it.
+TEST_F(CEventStore, ALockHeldByAnotherProcessRefusesTheRecordsWithinABound) {
+  c_eventStore store(path().string(), 1 << 20);
+  ASSERT_TRUE(append(store));
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    const int fd = ::open(path().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &lock) != 0 || ::write(ready[1], "l", 1) != 1) ::_exit(2);
+    ::close(release[1]);
+    struct pollfd told {release[0], POLLIN, 0};
+    ::_exit(::poll(&told, 1, 30000) == 1 ? 0 : 3);
+  }
+  ::close(release[0]);
+  char locked = 0;
+  ASSERT_EQ(::read(ready[0], &locked, 1), 1) << "the child took no lock";
+
+  ::testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(append(store));
+  EXPECT_FALSE(append(store));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string(program_invocation_short_name) + ": the event store " + path().string() +
+                " is locked by another process; its records are dropped until it is free\n");
+  struct flock held {};
+  held.l_type = F_WRLCK;
+  const int probe = ::open(path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::fcntl(probe, F_OFD_GETLK, &held), 0);
+  EXPECT_EQ(held.l_type, F_WRLCK) << "the child no longer holds the lock";
+
+  ::close(release[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_TRUE(append(store));
+  EXPECT_EQ(readAll(), upFrom(1, 2));
+  for (int fd : {probe, ready[0], ready[1]}) ::close(fd);
 }
 
 class CEventLogReader : public CEventStore {

@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/capability.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -21,7 +25,27 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return result;
 }
 
+// Between fork and exec: root gives up passing over permission bits, for good
+// (the bounding set holds what root gets back at exec).
+bool holdToPermissions() {
+  if (::geteuid() != 0) return true;
+  for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+    if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) return false;
+  return true;
+}
+
 }  // namespace
+
+bool c_mountFullFileSystem(const char* folder, const char* filler) {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tmpfs", folder, "tmpfs", 0, "size=64k") != 0)
+    return false;
+  const int fd = ::open(filler, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  static const char block[4096] = {};
+  while (fd >= 0 && ::write(fd, block, sizeof block) > 0) {
+  }
+  return fd >= 0 && ::close(fd) == 0;
+}
 
 std::vector<std::string> c_childEnvironment(const c_environmentChanges& changes) {
   std::vector<std::string> result;
@@ -55,6 +79,7 @@ int c_startChild(const std::string& program, const std::vector<std::string>& arg
   ::getrlimit(RLIMIT_NOFILE, &limit);
   limit.rlim_cur = static_cast<rlim_t>(options.descriptorLimit);
   if (!options.softOnly) limit.rlim_max = limit.rlim_cur;
+  const std::string filler = options.fullFileSystemAt + "/filler";
   // Between fork and exec the child only calls async-signal-safe functions.
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -63,6 +88,9 @@ int c_startChild(const std::string& program, const std::vector<std::string>& arg
       if (options.streams[stream] >= 0 && ::dup2(options.streams[stream], stream) != stream) ::_exit(126);
     }
     if (options.descriptorLimit > 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+    if (options.heldToPermissions && !holdToPermissions()) ::_exit(126);
+    if (!options.fullFileSystemAt.empty() && !c_mountFullFileSystem(options.fullFileSystemAt.c_str(), filler.c_str()))
+      ::_exit(126);
     if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);

@@ -50,7 +50,20 @@ struct c_startOptions {
   bool softOnly = false;
   // The child's descriptors 0, 1 and 2: inherited, closed, or that descriptor.
   std::array<int, 3> streams{inherited, inherited, inherited};
+  // The child, also as root, is held to permission bits as any user is (root
+  // gives up passing over them), so that a folder without write permission is one
+  // for it too.
+  bool heldToPermissions = false;
+  // Not empty: the child runs in a mount namespace of its own, with a small file
+  // system mounted on that folder and filled up (root only; the child ends with
+  // 126 when it cannot). The test sees the folder as it was.
+  std::string fullFileSystemAt;
 };
+
+// In a child process of the test (async-signal-safe): a mount namespace of the
+// process's own, with a small file system mounted on the folder and filled up by
+// the file `filler` in it. False when it cannot be done (only root can).
+bool c_mountFullFileSystem(const char* folder, const char* filler);
 
 // Starts the program; its process id, or -1 when none starts.
 int c_startChild(const std::string& program, const std::vector<std::string>& arguments,

@@ -31,6 +31,8 @@ class c_tmProcess {
     int descriptorLimit = 0;
     bool softOnly = false;
     std::array<c_stream, 3> streams{c_stream::inherited, c_stream::inherited, c_stream::inherited};
+    bool heldToPermissions = false;  // as c_startOptions has them
+    std::string fullFileSystemAt;
   };
 
   c_tmProcess() = default;

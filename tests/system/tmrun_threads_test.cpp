@@ -4,8 +4,13 @@
 // streams and its installation are like.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <functional>
 #include <utility>
 
@@ -69,6 +74,24 @@ struct Surroundings {
   static void m_registerLogs() {
     EXPECT_EQ(c_runChild(std::string(TM_BIN_DIR) + "/fennick", {"-c", "TM32_"}).exitStatus, 0);
   }
+  std::string m_store(const char* log) const { return m_path("run/log/TM32_") + log + ".Evt"; }
+  std::string m_bothStores() const {
+    return "; events in " + m_store("TMBase") + ", telegrams in " + m_store("TMTele");
+  }
+  // The start check's lines of the three stores, of events, telegrams and statistics.
+  std::string m_storeLines(bool rollover, const std::string& reason) const {
+    std::string lines;
+    for (const auto& [kind, log] : {std::pair("events", "TMBase"), {"telegrams", "TMTele"},
+                                    {"statistics", "TMStatistical"}})
+      lines += std::string("tmrun: the ") + kind + " of TM32 " +
+               (rollover ? "cannot roll over from " + m_store(log) + " to " + m_store(log) +
+                               ".old, so the store grows past its size: "
+                         : "cannot be written to " + m_store(log) + ": ") +
+               reason + "\n";
+    return lines;
+  }
+  // Why a case cannot run here; empty when it can.
+  std::string skipped;
 };
 
 struct SurroundingsCase {
@@ -83,6 +106,20 @@ struct SurroundingsCase {
 using enum c_tmProcess::c_stream;
 const auto untouched = [](Surroundings&) { return std::pair<std::string, std::string>(); };
 
+// The events' store replaced by what `make` puts in its place: the start's check
+// names it with the reason and the "runs" line leaves it out.
+SurroundingsCase eventStoreCase(const char* name, void (*make)(const std::string& store), const char* reason) {
+  return {name, {inherited, captured, captured}, SIGTERM,
+          [make, reason](Surroundings& s) {
+            s.m_registerLogs();
+            make(s.m_store("TMBase"));
+            return std::pair(s.m_runsLine("; telegrams in " + s.m_store("TMTele")),
+                             "tmrun: the events of TM32 cannot be written to " + s.m_store("TMBase") + ": " +
+                                 reason + "\n");
+          },
+          {}};
+}
+
 const SurroundingsCase surroundingsCases[] = {
     {"standard output a pipe whose reader has gone", {inherited, readerGone, inherited}, SIGTERM, untouched, {}},
     {"standard error a pipe whose reader has gone", {inherited, inherited, readerGone}, SIGTERM, untouched, {}},
@@ -92,13 +129,50 @@ const SurroundingsCase surroundingsCases[] = {
        EXPECT_EQ(s.home.m_readFile("run/tmrun-TM32.lock"), std::to_string(pid) + "\n");
      }},
     {"its terminal gone", {inherited, inherited, inherited}, SIGHUP, untouched, {}},
-    {"the events' store a folder", {inherited, captured, captured}, SIGTERM,
+    eventStoreCase("the events' store a folder", [](const std::string& store) {
+      std::filesystem::create_directories(store);
+    }, "Is a directory"),
+    // A log shipper's pipe: taken, it held up every thread once nobody read it.
+    eventStoreCase("the events' store a FIFO", [](const std::string& store) {
+      EXPECT_EQ(::mkfifo(store.c_str(), 0600), 0);
+    }, "not a regular file"),
+    eventStoreCase("the events' store a link to /dev/full", [](const std::string& store) {
+      std::filesystem::create_symlink("/dev/full", store);
+    }, "not a regular file"),
+    eventStoreCase("the events' store a link into a missing folder", [](const std::string& store) {
+      std::filesystem::create_symlink(std::filesystem::path(store).parent_path() / "gone" / "TMBase.Evt", store);
+    }, "a link that leads nowhere"),
+    // The TM run by another user than the one who laid the installation.
+    {"run/log not writable, its stores are", {inherited, captured, captured}, SIGTERM,
      [](Surroundings& s) {
        s.m_registerLogs();
-       s.home.m_writeFile("run/log/TM32_TMBase.Evt/.keep", "");
-       return std::pair(s.m_runsLine("; telegrams in " + s.m_path("run/log/TM32_TMTele.Evt")),
-                        "tmrun: the events of TM32 cannot be written to " + s.m_path("run/log/TM32_TMBase.Evt") +
-                            ": Is a directory\n");
+       for (const char* log : {"TMBase", "TMTele", "TMStatistical"}) std::ofstream(s.m_store(log));
+       std::filesystem::create_directory(s.m_path("run/log/TM32"));
+       std::filesystem::permissions(s.m_path("run/log"), std::filesystem::perms::owner_write,
+                                    std::filesystem::perm_options::remove);
+       s.options.heldToPermissions = true;
+       return std::pair(s.m_runsLine(s.m_bothStores()), s.m_storeLines(true, "Permission denied"));
+     },
+     [](const Surroundings& s, pid_t) {
+       std::filesystem::permissions(s.m_path("run/log"), std::filesystem::perms::owner_write,
+                                    std::filesystem::perm_options::add);
+     }},
+    {"run/log on a full file system", {inherited, captured, captured}, SIGTERM,
+     [](Surroundings& s) {
+       if (::geteuid() != 0) s.skipped = "only root mounts a full file system of its own";
+       s.m_registerLogs();
+       s.options.fullFileSystemAt = s.m_path("run/log");
+       return std::pair(s.m_runsLine(""), s.m_storeLines(false, "No space left on device") +
+                                              "tmrun: the trace files of TM32 cannot be made in " +
+                                              s.m_path("run/log/TM32") + ": No space left on device\n");
+     },
+     {}},
+    {"a segment's trace folder a plain file", {inherited, captured, captured}, SIGTERM,
+     [](Surroundings& s) {
+       s.m_registerLogs();
+       s.home.m_writeFile("run/log/TM32/E3201", "");
+       return std::pair(s.m_runsLine(s.m_bothStores()), "tmrun: the trace files of E3201 cannot be made in " + s.m_path("run/log/TM32/E3201") +
+                            ": Not a directory\n");
      },
      {}},
     {"run/log a plain file", {inherited, captured, captured}, SIGTERM,
@@ -106,12 +180,8 @@ const SurroundingsCase surroundingsCases[] = {
        s.m_registerLogs();
        std::filesystem::remove(s.m_path("run/log"));
        s.home.m_writeFile("run/log", "");
-       std::string errors;
-       for (const auto& [kind, log] : {std::pair("events", "TMBase"), {"telegrams", "TMTele"},
-                                       {"statistics", "TMStatistical"}})
-         errors += std::string("tmrun: the ") + kind + " of TM32 cannot be written to " +
-                   s.m_path("run/log/TM32_") + log + ".Evt: Not a directory\n";
-       return std::pair(s.m_runsLine(""), errors + "tmrun: the trace files of TM32 cannot be made in " +
+       return std::pair(s.m_runsLine(""), s.m_storeLines(false, "Not a directory") +
+                                              "tmrun: the trace files of TM32 cannot be made in " +
                                               s.m_path("run/log/TM32") + ": Not a directory\n");
      },
      {}},
@@ -121,9 +191,7 @@ const SurroundingsCase surroundingsCases[] = {
        const std::filesystem::path home = s.home.m_path();
        s.options.workDir = home.parent_path();
        s.options.environment.emplace_back("TM_HOME", home.filename());
-       return std::pair(s.m_runsLine("; events in " + s.m_path("run/log/TM32_TMBase.Evt") + ", telegrams in " +
-                                     s.m_path("run/log/TM32_TMTele.Evt")),
-                        std::string());
+       return std::pair(s.m_runsLine(s.m_bothStores()), std::string());
      },
      [](const Surroundings& s, pid_t) { EXPECT_TRUE(s.home.m_exists("run/log/TM32_TMBase.Evt")); }},
 };
@@ -139,6 +207,10 @@ TEST_F(TmrunRunning, WhateverItsSurroundingsTheTmServesAndStopsInOrder) {
     // The sanitizers' summaries are no part of what tmrun prints.
     s.options.environment.emplace_back("LSAN_OPTIONS", "print_suppressions=0");
     const auto [out, errors] = test.prepare(s);
+    if (!s.skipped.empty()) {
+      std::cout << "[  SKIPPED ] " << test.name << ": " << s.skipped << "\n";
+      continue;
+    }
     c_tmProcess tm32;
     ASSERT_TRUE(tm32.m_start(c_runningPlant::tmId, s.options));
     const pid_t pid = tm32.m_pid();

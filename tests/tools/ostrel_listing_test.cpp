@@ -92,6 +92,19 @@ TEST_F(OstrelSmallLog, ALogThatIsNotRegisteredIsRefusedNotReplacedByAnother) {
   }
 }
 
+// Without TM_HOME (unset or empty) the store of a registered log has no place: the
+// log cannot be opened, rather than read as an empty one somewhere else.
+TEST_F(OstrelSmallLog, ARegisteredLogWhoseStoreNeedsTmHomeCannotBeOpenedWithoutIt) {
+  writeNumbered(storePath("TMBase"), 1, 3);
+  for (const std::optional<std::string>& home : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    const c_childResult result = c_runChild(program(), {"-n", "1"}, {.workDir = {}, .environment = {{"TM_HOME", home}}});
+    EXPECT_EQ(result.out, "ERROR: Could not open the Application event log TMBase.\n");
+    EXPECT_EQ(result.err, "ostrel: the event log TMBase cannot be read: %TM_HOME%\\run\\log\\TMBase.Evt: TM_HOME is not "
+                          "set\n");
+    EXPECT_EQ(result.exitStatus, 1);
+  }
+}
+
 // Numbers that run backwards and stray lines that begin like a record: the start is
 // the first whole record, in file order, that reaches the number asked.
 TEST_F(OstrelSmallLog, ADamagedStoreStartsAtTheFirstRecordReachingTheNumberInFileOrder) {
