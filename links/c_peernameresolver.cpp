@@ -5,39 +5,59 @@
 #include <utility>
 
 bool c_peerNameResolver::m_start() {
-  if (thread_.joinable()) return true;
+  c_mutexGuard lock(mutex_);
+  if (started_) return true;
   stop_.m_reset();
-  try {
-    thread_ = std::thread([this] { m_run(); });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
+  started_ = true;
+  m_addThreadLocked();
+  if (threads_.empty()) started_ = false;
+  return started_;
 }
 
 void c_peerNameResolver::m_stop() {
-  if (thread_.joinable()) {
-    stop_.m_set();
-    thread_.join();
+  std::vector<std::thread> threads;
+  {
+    c_mutexGuard lock(mutex_);
+    started_ = false;
+    threads = std::move(threads_);
+    threads_.clear();
   }
+  stop_.m_set();
+  for (std::thread& thread : threads) thread.join();
   c_mutexGuard lock(mutex_);
+  busy_ = 0;
   requests_.clear();
+  lookingUp_.clear();
   answers_.clear();
 }
 
-void c_peerNameResolver::m_request(std::uint32_t address) {
+void c_peerNameResolver::m_addThreadLocked() {
+  try {
+    threads_.emplace_back([this] { m_run(); });
+  } catch (const std::system_error&) {
+    // The threads there are serve the requests, later.
+  }
+}
+
+void c_peerNameResolver::m_request(const c_query& query) {
   {
     c_mutexGuard lock(mutex_);
-    if (lookingUp_ == address || std::find(requests_.begin(), requests_.end(), address) != requests_.end()) return;
-    requests_.push_back(address);
+    if (!started_ || std::find(lookingUp_.begin(), lookingUp_.end(), query) != lookingUp_.end() ||
+        std::find(requests_.begin(), requests_.end(), query) != requests_.end())
+      return;
+    if (query.host.empty())
+      requests_.push_back(query);
+    else
+      requests_.push_front(query);
+    if (requests_.size() > threads_.size() - busy_ && threads_.size() < maximumLookUps) m_addThreadLocked();
   }
-  // Already signalled when the thread has not woken since: one wake-up serves all.
+  // Beyond its maximum every thread has a wake-up already and takes requests until none is left.
   requested_.m_unlock();
 }
 
-void c_peerNameResolver::m_withdraw(std::uint32_t address) {
+void c_peerNameResolver::m_withdraw(const c_query& query) {
   c_mutexGuard lock(mutex_);
-  std::erase(requests_, address);
+  std::erase(requests_, query);
 }
 
 std::vector<c_peerNameResolver::c_answer> c_peerNameResolver::m_takeAnswers() {
@@ -53,9 +73,10 @@ void c_peerNameResolver::m_run() {
     {
       c_mutexGuard lock(mutex_);
       if (!requests_.empty()) {
-        answer.address = requests_.front();
+        answer.query = requests_.front();
         requests_.pop_front();
-        lookingUp_ = answer.address;
+        lookingUp_.push_back(answer.query);
+        ++busy_;
         requested = true;
       }
     }
@@ -63,10 +84,16 @@ void c_peerNameResolver::m_run() {
       if (c_waitForAny(wakeUps, 2, -1) != 1) break;
       continue;
     }
-    answer.named = names_.m_find(answer.address, answer.name);
+    const c_query& query = answer.query;
+    if (query.host.empty())
+      answer.result = names_.m_find(query.address, answer.name, stop_.m_getHandle());
+    else
+      answer.result = names_.m_findHost(query.host, answer.address, answer.failure, stop_.m_getHandle());
     {
       c_mutexGuard lock(mutex_);
-      lookingUp_.reset();
+      std::erase(lookingUp_, answer.query);
+      --busy_;
+      if (answer.result == c_nameLookup::stopped) break;
       answers_.push_back(std::move(answer));
     }
     answered_.m_unlock();

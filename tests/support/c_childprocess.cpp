@@ -44,6 +44,11 @@ c_environmentChanges c_localNamesEnvironment() {
           {"ASAN_OPTIONS", options + "verify_asan_link_order=0"}};
 }
 
+void c_useLocalNamesInChildren() {
+  for (const auto& [name, value] : c_localNamesEnvironment())
+    if (value) ::setenv(name.c_str(), value->c_str(), 1);
+}
+
 int c_startChild(const std::string& program, const std::vector<std::string>& arguments,
                  const c_startOptions& options) {
   std::vector<std::string> argumentTexts{program};

@@ -36,6 +36,10 @@ std::vector<std::string> c_childEnvironment(const c_environmentChanges& changes)
 // libtm_localnames.so, which AddressSanitizer accepts before its own runtime only
 // when told so.
 c_environmentChanges c_localNamesEnvironment();
+// Puts those changes into the process's own environment, so that every program
+// it starts, the TM's name look-up helpers included, looks names up locally.
+// First thing in main, before any thread starts.
+void c_useLocalNamesInChildren();
 
 // How c_startChild sets a child up.
 struct c_startOptions {
