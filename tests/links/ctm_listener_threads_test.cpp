@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -295,7 +296,9 @@ class c_flood {
         for (std::uint32_t from = first; !stop_.m_sleep(20); from = from + 1 < first + 25 ? from + 1 : first) {
           c_socket peer;
           c_socketFailure failure;
-          c_socket::m_connect(from, 0x7F000001, port, 0, 5000, stop_.m_getHandle(), peer, failure);
+          if (c_socket::m_connect(from, 0x7F000001, port, 0, 5000, stop_.m_getHandle(), peer, failure) ==
+              c_socketResult::done)
+            ++connections_;
         }
       });
   }
@@ -303,10 +306,12 @@ class c_flood {
     stop_.m_set();
     for (std::thread& thread : threads_) thread.join();
   }
+  int m_connections() const { return connections_; }
 
  private:
   static constexpr std::uint32_t firstAddress = 0x7F00000A;  // 127.0.0.10
   c_event stop_;
+  std::atomic<int> connections_{0};
   std::vector<std::thread> threads_;
 };
 
@@ -320,7 +325,7 @@ TEST_F(ListenerTest, AFloodOfPeersDuringANameServiceOutageLocksNoControllerOut) 
   ASSERT_TRUE(listener.m_start());
   {
     c_flood flood(listener.m_getPort());
-    ASSERT_TRUE(m_eventually([this] { return events_.m_count(ev::LS_PEER_CLOSED) >= 200; }));
+    ASSERT_TRUE(m_eventually([&flood] { return flood.m_connections() >= 100; }));
     for (int connection = 0; connection < 3; ++connection) {
       const auto start = std::chrono::steady_clock::now();
       c_fakePeer controller;

@@ -54,6 +54,9 @@ struct c_startOptions {
   bool softOnly = false;
   // The child's descriptors 0, 1 and 2: inherited, closed, or that descriptor.
   std::array<int, 3> streams{inherited, inherited, inherited};
+  // Above 0: the child joins the network and mount namespaces of that process
+  // (c_fakeNameServer's), in the test's working directory unless workDir says.
+  int namespacesOf = 0;
 };
 
 // Starts the program; its process id, or -1 when none starts.
