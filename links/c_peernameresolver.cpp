@@ -8,23 +8,22 @@ bool c_peerNameResolver::m_start() {
   c_mutexGuard lock(mutex_);
   if (started_) return true;
   stop_.m_reset();
-  started_ = true;
   m_addThreadLocked();
-  if (threads_.empty()) started_ = false;
+  started_ = running_ > 0;
   return started_;
 }
 
 void c_peerNameResolver::m_stop() {
-  std::vector<std::thread> threads;
+  std::list<c_thread> threads;
   {
     c_mutexGuard lock(mutex_);
     started_ = false;
-    threads = std::move(threads_);
-    threads_.clear();
+    threads.swap(threads_);
   }
   stop_.m_set();
-  for (std::thread& thread : threads) thread.join();
+  for (c_thread& thread : threads) thread.thread.join();
   c_mutexGuard lock(mutex_);
+  running_ = 0;
   busy_ = 0;
   requests_.clear();
   lookingUp_.clear();
@@ -32,10 +31,18 @@ void c_peerNameResolver::m_stop() {
 }
 
 void c_peerNameResolver::m_addThreadLocked() {
+  // An ended thread gives the mutex back as the last thing it does.
+  std::erase_if(threads_, [](c_thread& thread) {
+    if (thread.ended) thread.thread.join();
+    return thread.ended;
+  });
+  c_thread& added = threads_.emplace_back();
   try {
-    threads_.emplace_back([this] { m_run(); });
+    added.thread = std::thread([this, &added] { m_run(added); });
+    ++running_;
   } catch (const std::system_error&) {
     // The threads there are serve the requests, later.
+    threads_.pop_back();
   }
 }
 
@@ -49,7 +56,7 @@ void c_peerNameResolver::m_request(const c_query& query) {
       requests_.push_back(query);
     else
       requests_.push_front(query);
-    if (requests_.size() > threads_.size() - busy_ && threads_.size() < maximumLookUps) m_addThreadLocked();
+    if (requests_.size() > running_ - busy_ && running_ < maximumLookUps) m_addThreadLocked();
   }
   // Beyond its maximum every thread has a wake-up already and takes requests until none is left.
   requested_.m_unlock();
@@ -65,8 +72,9 @@ std::vector<c_peerNameResolver::c_answer> c_peerNameResolver::m_takeAnswers() {
   return std::exchange(answers_, {});
 }
 
-void c_peerNameResolver::m_run() {
+void c_peerNameResolver::m_run(c_thread& self) {
   c_waitable* const wakeUps[] = {stop_.m_getHandle(), requested_.m_getHandle()};
+  bool idle = false;  // the last wait found no request
   while (!stop_.m_isSet()) {
     c_answer answer;
     bool requested = false;
@@ -78,12 +86,19 @@ void c_peerNameResolver::m_run() {
         lookingUp_.push_back(answer.query);
         ++busy_;
         requested = true;
+      } else if (idle && !threads_.empty() && &self != &threads_.front()) {
+        self.ended = true;
+        --running_;
+        return;
       }
     }
     if (!requested) {
-      if (c_waitForAny(wakeUps, 2, -1) != 1) break;
+      const int woken = c_waitForAny(wakeUps, 2, idleMs);
+      if (woken == 0) break;
+      idle = woken != 1;
       continue;
     }
+    idle = false;
     const c_query& query = answer.query;
     if (query.host.empty())
       answer.result = names_.m_find(query.address, answer.name, stop_.m_getHandle());

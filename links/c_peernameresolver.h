@@ -2,10 +2,11 @@
 // c_peerNameResolver: the name look-ups of one listener, made on threads of its
 // own, so that a name service that is slow to answer, or silent, holds up no
 // accept: the names of its peers (reverse) and the addresses of the host names
-// that the configuration gives for them (forward). Up to maximumLookUps run side
-// by side, each on a thread started when one is wanted and kept until the stop;
-// forward look-ups go before the peers' names, as few names are configured and
-// every peer may need them. The accept thread asks, is woken by m_answered and
+// that the configuration gives for them (forward). One thread runs from the
+// start to the stop; while requests wait, more are started, up to
+// maximumLookUps look-ups side by side, and each of those ends once it has found
+// no request for idleMs. Forward look-ups go before the peers' names, as few
+// names are configured and every peer may need them. The accept thread asks, is woken by m_answered and
 // takes the answers; each look-up also goes into the shared c_peerNames, so
 // that a peer whose answer came too late for its connection is named at once
 // the next time.
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,7 @@
 class c_peerNameResolver {
  public:
   static constexpr std::size_t maximumLookUps = 8;
+  static constexpr int idleMs = 1000;
 
   // A peer's name (host empty) or a configured host name's address.
   struct c_query {
@@ -65,8 +68,13 @@ class c_peerNameResolver {
   std::vector<c_answer> m_takeAnswers();
 
  private:
-  void m_run();
-  // A thread for the requests waiting, while fewer than maximumLookUps run.
+  struct c_thread {
+    std::thread thread;
+    bool ended = false;  // its loop is over: it is joined when the next one starts
+  };
+
+  void m_run(c_thread& self);
+  // One more thread (joining those that have ended), unless none can be made.
   void m_addThreadLocked() TM_REQUIRES(mutex_);
 
   c_peerNames& names_;
@@ -75,8 +83,9 @@ class c_peerNameResolver {
   c_semaphore answered_{0, 1};
   c_annotatedMutex mutex_;
   bool started_ TM_GUARDED_BY(mutex_) = false;
-  std::vector<std::thread> threads_ TM_GUARDED_BY(mutex_);
-  std::size_t busy_ TM_GUARDED_BY(mutex_) = 0;  // threads in a look-up
+  std::list<c_thread> threads_ TM_GUARDED_BY(mutex_);  // the first one runs until the stop
+  std::size_t running_ TM_GUARDED_BY(mutex_) = 0;        // threads not ended
+  std::size_t busy_ TM_GUARDED_BY(mutex_) = 0;           // threads in a look-up
   std::deque<c_query> requests_ TM_GUARDED_BY(mutex_);
   std::vector<c_query> lookingUp_ TM_GUARDED_BY(mutex_);
   std::vector<c_answer> answers_ TM_GUARDED_BY(mutex_);

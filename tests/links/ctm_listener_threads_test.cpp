@@ -323,6 +323,7 @@ TEST_F(ListenerTest, AFloodOfPeersDuringANameServiceOutageLocksNoControllerOut) 
   c_testListener listener({{"127.0.0.2", &handler}}, silent);
   ASSERT_TRUE(listener.m_open(0, "127.0.0.1"));
   ASSERT_TRUE(listener.m_start());
+  const c_resourceBaseline listening;
   {
     c_flood flood(listener.m_getPort());
     ASSERT_TRUE(m_eventually([&flood] { return flood.m_connections() >= 100; }));
@@ -334,6 +335,8 @@ TEST_F(ListenerTest, AFloodOfPeersDuringANameServiceOutageLocksNoControllerOut) 
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     }
   }
+  // The peers that waited for names, and the look-ups' threads, are gone again.
+  EXPECT_TRUE(listening.m_isBack(5000));
   listener.m_close();
 }
 
