@@ -94,6 +94,12 @@ void c_tcpListener::m_getStatus(int& status, std::int64_t& utcSeconds) const {
 
 void c_tcpListener::m_acceptLoop() {
   CTM_logging::m_registerThread(name_, "LS");
+  configured_.clear();
+  m_configuredAddresses(configured_);
+  dotted_.clear();
+  std::uint32_t ignored = 0;
+  for (const std::string& address : configured_) dotted_.push_back(c_parseDottedAddress(address, ignored));
+  configuredNames_ = static_cast<std::size_t>(std::count(dotted_.begin(), dotted_.end(), false));
   c_waitable* const wakeUps[] = {stop_.m_getHandle(), resolver_.m_answered()};
   std::int64_t restUntilMs = 0;  // after a failed accept
   while (!stop_.m_isSet()) {
@@ -138,6 +144,7 @@ void c_tcpListener::m_admit(c_socket accepted, std::uint32_t peerAddress) {
   c_waitingPeer& peer = waiting_.emplace_back();
   peer.socket = std::move(accepted);
   peer.address = peerAddress;
+  peer.dotted = c_dottedAddress(peerAddress);
   peer.deadlineMs = c_clock::m_monotonicMilliseconds() + nameWaitMs;
   m_handOverWaiting();
 }
@@ -158,18 +165,16 @@ void c_tcpListener::m_handOverWaiting() {
         peer.name = answer.result == c_nameLookup::found ? answer.name : std::string();
       }
   }
-  configured_.clear();
-  m_configuredAddresses(configured_);
   const std::int64_t now = c_clock::m_monotonicMilliseconds();
   for (std::size_t i = 0; i < waiting_.size();) {
-    if (now < waiting_[i].deadlineMs && !m_knowsEnough(waiting_[i], configured_))
+    if (now < waiting_[i].deadlineMs && !m_knowsEnough(waiting_[i]))
       ++i;
     else
       m_handOverWaitingPeer(i);
   }
 }
 
-bool c_tcpListener::m_knowsEnough(c_waitingPeer& peer, const std::vector<std::string>& configured) {
+bool c_tcpListener::m_knowsEnough(c_waitingPeer& peer) {
   bool named = false;
   std::string name;
   if (!peer.answered && names_.m_recall(peer.address, named, name)) {
@@ -180,12 +185,12 @@ bool c_tcpListener::m_knowsEnough(c_waitingPeer& peer, const std::vector<std::st
   bool known = peer.answered;
   // The configured names up to the first unit that the peer is for certain: their
   // look-ups go on beside that of the peer's name.
-  const std::string dotted = c_dottedAddress(peer.address);
-  for (const std::string& address : configured) {
-    if ((peer.answered && !peer.name.empty() && peer.name == address) || dotted == address) break;
-    std::uint32_t resolvedAddress = 0;
-    if (c_parseDottedAddress(address, resolvedAddress)) continue;
+  for (std::size_t i = 0; i < configured_.size() && configuredNames_ > 0; ++i) {
+    const std::string& address = configured_[i];
+    if ((peer.answered && !peer.name.empty() && peer.name == address) || peer.dotted == address) break;
+    if (dotted_[i]) continue;
     bool resolved = false;
+    std::uint32_t resolvedAddress = 0;
     if (!names_.m_recallHost(address, resolved, resolvedAddress)) {
       resolver_.m_request({0, address});
       known = false;

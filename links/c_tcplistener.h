@@ -95,7 +95,7 @@ class c_tcpListener {
   virtual bool m_onAccept(c_socket& accepted, const c_peer& peer) = 0;
 
   // The addresses (host names or dotted addresses) of the units that a peer may
-  // be, in the order m_onAccept matches them; called on the accept thread.
+  // be, in the order m_onAccept matches them; called as the accept thread starts.
   virtual void m_configuredAddresses(std::vector<std::string>& addresses) = 0;
 
   // Whether the peer is the unit configured at `address` (a host name or a dotted
@@ -106,12 +106,13 @@ class c_tcpListener {
   bool m_peerMatches(const c_peer& peer, const std::string& address) const;
 
  private:
-  // An accepted peer whose name is being looked up.
+  // An accepted peer whose answers are being looked up.
   struct c_waitingPeer {
     c_socket socket;
     std::uint32_t address = 0;
+    std::string dotted;
     std::int64_t deadlineMs = 0;  // monotonic
-    bool answered = false;
+    bool answered = false;        // the answer to its own name has come (name empty: none)
     std::string name;
   };
 
@@ -121,7 +122,7 @@ class c_tcpListener {
   // Hands on the waiting peers whose answers are known or whose time is up, in the order they came.
   void m_handOverWaiting();
   // Whether every answer that the peer's match needs is known; asks for those that are not.
-  bool m_knowsEnough(c_waitingPeer& peer, const std::vector<std::string>& configured);
+  bool m_knowsEnough(c_waitingPeer& peer);
   // Hands on the waiting peer at index with what is known of it.
   void m_handOverWaitingPeer(std::size_t index);
   void m_handOver(c_socket accepted, std::uint32_t peerAddress, const std::string& name);
@@ -138,7 +139,10 @@ class c_tcpListener {
   c_peerNames& names_;
   c_peerNameResolver resolver_;
   std::vector<c_waitingPeer> waiting_;  // in the order the peers came
-  std::vector<std::string> configured_;  // the accept thread's m_configuredAddresses
+  // The accept thread's: m_configuredAddresses, which of them are dotted, and how many are not.
+  std::vector<std::string> configured_;
+  std::vector<bool> dotted_;
+  std::size_t configuredNames_ = 0;
 
   mutable c_annotatedMutex statusMutex_;
   int status_ TM_GUARDED_BY(statusMutex_) = statusClosed;

@@ -65,9 +65,10 @@ class ListenerTest : public LineHandlerThreadsTest {
 
 // The peer at 127.0.0.1 is named "localhost".
 TEST_F(ListenerTest, APeerMatchesByNameByDottedAddressOrByLookingTheNameUp) {
-  // Names compare exactly: "LOCALHOST" is not the peer's name, but it looks up to its address.
+  // Names compare exactly: "LOCALHOST" is not the peer's name, but it looks up to
+  // its address; a name that does not resolve is logged and matches nothing.
   const std::pair<const char*, bool> cases[] = {
-      {"localhost", true}, {"127.0.0.1", true}, {"LOCALHOST", true}, {"127.0.0.3", false}};
+      {"localhost", true}, {"127.0.0.1", true}, {"LOCALHOST", true}, {"127.0.0.3", false}, {"tc3201.invalid", false}};
   for (const auto& [configured, matches] : cases) {
     SCOPED_TRACE(configured);
     events_.m_clear();
@@ -84,6 +85,7 @@ TEST_F(ListenerTest, APeerMatchesByNameByDottedAddressOrByLookingTheNameUp) {
       EXPECT_TRUE(m_eventually([&] { return events_.m_count(ev::LS_PEER_CLOSED) == 1; }));
       EXPECT_EQ(m_argumentsOf(ev::LS_PEER_CLOSED)[0][1], "127.0.0.1");
       EXPECT_EQ(m_argumentsOf(ev::LS_ACCEPTED_NAMED)[0][1], "localhost");
+      EXPECT_EQ(events_.m_count(ev::LS_ADDRESS_FAILED), configured[0] == 't' ? 1u : 0u);
     }
     listener.m_close();
     EXPECT_EQ(listener.m_getStatus(), c_tcpListener::statusClosed);
