@@ -91,40 +91,41 @@ c_nameLookup runHelper(const char* kind, const std::string& argument, const char
   }
   const std::int64_t deadlineMs = c_clock::m_monotonicMilliseconds() + c_lookUpLimitMs();
   std::string answer;
-  c_nameLookup abandoned = c_nameLookup::found;  // found: not abandoned
+  // Stopped or failed: the helper is killed; found while its answer is read to the end.
+  c_nameLookup cutShort = c_nameLookup::found;
   for (;;) {
     const std::int64_t leftMs = deadlineMs - c_clock::m_monotonicMilliseconds();
     if (leftMs <= 0) {
-      abandoned = fail(failure, call, EAI_AGAIN);
+      cutShort = fail(failure, call, EAI_AGAIN);
       break;
     }
     const int woken = c_waitForAnyOrDescriptor(&stop, stop != nullptr ? 1 : 0, ends[0], c_descriptorReadable, leftMs);
     if (woken >= 0) {
-      abandoned = c_nameLookup::stopped;
+      cutShort = c_nameLookup::stopped;
       break;
     }
     if (woken == c_waitTimedOut) continue;  // a test clock may have moved meanwhile: the loop looks again
     if (woken == c_waitFailed) {
-      abandoned = fail(failure, "poll()", errno != 0 ? errno : EBADF);
+      cutShort = fail(failure, "poll()", errno != 0 ? errno : EBADF);
       break;
     }
     char buffer[512];
     const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got < 0) {
-      abandoned = fail(failure, "tmnames", errno);
+      cutShort = fail(failure, "tmnames", errno);
       break;
     }
     if (got == 0) break;  // the end of the answer: the helper has ended
     answer.append(buffer, static_cast<std::size_t>(got));
     if (answer.size() > longestAnswer) {
-      abandoned = fail(failure, "tmnames", 0);
+      cutShort = fail(failure, "tmnames", 0);
       break;
     }
   }
   ::close(ends[0]);
-  endHelper(helper, abandoned != c_nameLookup::found);
-  if (abandoned != c_nameLookup::found) return abandoned;
+  endHelper(helper, cutShort != c_nameLookup::found);
+  if (cutShort != c_nameLookup::found) return cutShort;
 
   if (answer.size() < 2 || answer.back() != '\n') return fail(failure, "tmnames", 0);
   answer.pop_back();
