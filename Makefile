@@ -27,7 +27,7 @@ build: deps-run build/release/build.ninja
 
 # The programs that `make run` installs and runs, with what they link and the
 # event message file; nothing else.
-RUN_TARGETS := kelvane tmrun ostrel fennick tm_events
+RUN_TARGETS := kelvane tmrun tmnames ostrel fennick tm_events
 build-run: deps-run build/release/build.ninja
 	$(CMAKE) --build build/release -j $(JOBS) --target $(RUN_TARGETS)
 

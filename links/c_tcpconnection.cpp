@@ -56,17 +56,23 @@ bool c_tcpConnection::m_connect(int waitSeconds, int furtherTries) {
   return false;
 }
 
+// A look-up that the stop cut short ends the try without an event.
+bool c_tcpConnection::m_lookUp(const std::string& host, std::uint32_t& address) {
+  c_socketFailure failure;
+  switch (c_lookUpHost(host, address, stop_, failure)) {
+    case c_nameLookup::found: return true;
+    case c_nameLookup::stopped: return false;
+    default:
+      CTM_logging::m_log(1, ev::TCP_LOOKUP_FAILED, "iss", failure.error, failure.call, host);
+      return false;
+  }
+}
+
 bool c_tcpConnection::m_tryConnect() {
   c_socketFailure failure;
   std::uint32_t local = 0, remote = 0;
-  if (!localHost_.empty() && !c_resolveHost(localHost_, local, failure)) {
-    CTM_logging::m_log(1, ev::TCP_LOOKUP_FAILED, "iss", failure.error, failure.call, localHost_);
-    return false;
-  }
-  if (!c_resolveHost(remoteHost_, remote, failure)) {
-    CTM_logging::m_log(1, ev::TCP_LOOKUP_FAILED, "iss", failure.error, failure.call, remoteHost_);
-    return false;
-  }
+  if (!localHost_.empty() && !m_lookUp(localHost_, local)) return false;
+  if (!m_lookUp(remoteHost_, remote)) return false;
   c_socket connected;
   c_bufferSizeFailures refused;
   const c_socketResult result = c_socket::m_connect(local, remote, remotePort_, socketBufferSize, connectLimitMs,

@@ -17,6 +17,7 @@
 
 #include "links/c_bytesource.h"
 #include "platform/c_annotatedmutex.h"
+#include "platform/c_namelookup.h"
 #include "platform/c_socket.h"
 
 class c_waitable;
@@ -46,8 +47,9 @@ class c_tcpConnection : public c_byteSource {
 
   // Opens the connection: furtherTries + 1 tries, waitSeconds (at least 1) apart;
   // both negative: from m_getRetryParameters. A dotted remote address is used as
-  // given, a host name is looked up forward; each try connects within 5 s. False
-  // at once for an accepted connection (whose socket is closed) and when stopped.
+  // given, a host name is looked up forward (bounded, c_namelookup.h); each try
+  // connects within 5 s. False at once for an accepted connection (whose socket
+  // is closed) and when stopped, also during a look-up.
   bool m_connect(int waitSeconds, int furtherTries);
   // Shuts down and closes the socket, if there is one; true.
   bool m_close();
@@ -89,6 +91,8 @@ class c_tcpConnection : public c_byteSource {
 
  private:
   bool m_tryConnect();
+  // The host's address, looked up with the stop event; a failure is logged.
+  bool m_lookUp(const std::string& host, std::uint32_t& address);
   void m_logFailure(const c_socketFailure& failure) const;
   static void m_logBufferFailures(const c_bufferSizeFailures& failures);
 

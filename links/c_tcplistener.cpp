@@ -94,6 +94,12 @@ void c_tcpListener::m_getStatus(int& status, std::int64_t& utcSeconds) const {
 
 void c_tcpListener::m_acceptLoop() {
   CTM_logging::m_registerThread(name_, "LS");
+  configured_.clear();
+  m_configuredAddresses(configured_);
+  dotted_.clear();
+  std::uint32_t ignored = 0;
+  for (const std::string& address : configured_) dotted_.push_back(c_parseDottedAddress(address, ignored));
+  configuredNames_ = static_cast<std::size_t>(std::count(dotted_.begin(), dotted_.end(), false));
   c_waitable* const wakeUps[] = {stop_.m_getHandle(), resolver_.m_answered()};
   std::int64_t restUntilMs = 0;  // after a failed accept
   while (!stop_.m_isSet()) {
@@ -101,9 +107,9 @@ void c_tcpListener::m_acceptLoop() {
     m_handOverWaiting();
     const std::int64_t now = c_clock::m_monotonicMilliseconds();
     std::int64_t deadlineMs = waiting_.empty() ? -1 : waiting_.front().deadlineMs;
-    if (now < restUntilMs || waiting_.size() >= maximumWaiting) {
+    if (now < restUntilMs) {
       // Accepting nothing for now: only the stop, an answer or a deadline wakes the thread.
-      if (now < restUntilMs) deadlineMs = deadlineMs < 0 ? restUntilMs : std::min(deadlineMs, restUntilMs);
+      deadlineMs = deadlineMs < 0 ? restUntilMs : std::min(deadlineMs, restUntilMs);
       const std::int64_t timeoutMs = deadlineMs < 0 ? -1 : std::max<std::int64_t>(deadlineMs - now, 0);
       if (c_waitForAny(wakeUps, 2, timeoutMs) == 0) break;
       continue;
@@ -134,44 +140,75 @@ void c_tcpListener::m_acceptLoop() {
 }
 
 void c_tcpListener::m_admit(c_socket accepted, std::uint32_t peerAddress) {
-  const auto sameAddress = [peerAddress](const c_waitingPeer& peer) { return peer.address == peerAddress; };
-  // A peer that connects again while its earlier connection waits for the name
-  // waits behind it, so that its line handler gets the connections in the order
-  // they came (the later replaces the earlier).
-  bool named = false;
-  std::string name;
-  if (std::none_of(waiting_.begin(), waiting_.end(), sameAddress) && names_.m_recall(peerAddress, named, name)) {
-    m_handOver(std::move(accepted), peerAddress, name);
-    return;
-  }
+  if (waiting_.size() >= maximumWaiting) m_handOverWaitingPeer(0);
   c_waitingPeer& peer = waiting_.emplace_back();
   peer.socket = std::move(accepted);
   peer.address = peerAddress;
+  peer.dotted = c_dottedAddress(peerAddress);
   peer.deadlineMs = c_clock::m_monotonicMilliseconds() + nameWaitMs;
-  resolver_.m_request(peerAddress);
+  m_handOverWaiting();
 }
 
 void c_tcpListener::m_handOverWaiting() {
-  for (const c_peerNameResolver::c_answer& answer : resolver_.m_takeAnswers())
-    for (c_waitingPeer& peer : waiting_)
-      if (peer.address == answer.address) {
-        peer.answered = true;
-        peer.name = answer.name;
-      }
-  const std::int64_t now = c_clock::m_monotonicMilliseconds();
-  for (std::size_t i = 0; i < waiting_.size();) {
-    if (!waiting_[i].answered && now < waiting_[i].deadlineMs) {
-      ++i;
+  for (const c_peerNameResolver::c_answer& answer : resolver_.m_takeAnswers()) {
+    const c_peerNameResolver::c_query& query = answer.query;
+    if (!query.host.empty()) {
+      // The events of a configured name that could not be looked up come from here, once per look-up.
+      if (answer.result != c_nameLookup::found && *answer.failure.call != '\0')
+        CTM_logging::m_log(1, ev::LS_ADDRESS_FAILED, "isss", answer.failure.error, answer.failure.call, "hostname",
+                           query.host);
       continue;
     }
-    c_waitingPeer peer = std::move(waiting_[i]);
-    waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
-    const auto sameAddress = [&peer](const c_waitingPeer& other) { return other.address == peer.address; };
-    // No one waits for that name any more: a look-up not yet begun is not made.
-    if (!peer.answered && std::none_of(waiting_.begin(), waiting_.end(), sameAddress))
-      resolver_.m_withdraw(peer.address);
-    m_handOver(std::move(peer.socket), peer.address, peer.name);
+    for (c_waitingPeer& peer : waiting_)
+      if (peer.address == query.address) {
+        peer.answered = true;
+        peer.name = answer.result == c_nameLookup::found ? answer.name : std::string();
+      }
   }
+  const std::int64_t now = c_clock::m_monotonicMilliseconds();
+  for (std::size_t i = 0; i < waiting_.size();) {
+    if (now < waiting_[i].deadlineMs && !m_knowsEnough(waiting_[i]))
+      ++i;
+    else
+      m_handOverWaitingPeer(i);
+  }
+}
+
+bool c_tcpListener::m_knowsEnough(c_waitingPeer& peer) {
+  bool named = false;
+  std::string name;
+  if (!peer.answered && names_.m_recall(peer.address, named, name)) {
+    peer.answered = true;
+    peer.name = named ? name : std::string();
+  }
+  if (!peer.answered) resolver_.m_request({peer.address, {}});
+  bool known = peer.answered;
+  // The configured names up to the first unit that the peer is for certain: their
+  // look-ups go on beside that of the peer's name.
+  for (std::size_t i = 0; i < configured_.size() && configuredNames_ > 0; ++i) {
+    const std::string& address = configured_[i];
+    if ((peer.answered && !peer.name.empty() && peer.name == address) || peer.dotted == address) break;
+    if (dotted_[i]) continue;
+    bool resolved = false;
+    std::uint32_t resolvedAddress = 0;
+    if (!names_.m_recallHost(address, resolved, resolvedAddress)) {
+      resolver_.m_request({0, address});
+      known = false;
+    } else if (resolved && resolvedAddress == peer.address) {
+      break;
+    }
+  }
+  return known;
+}
+
+void c_tcpListener::m_handOverWaitingPeer(std::size_t index) {
+  c_waitingPeer peer = std::move(waiting_[index]);
+  waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(index));
+  const auto sameAddress = [&peer](const c_waitingPeer& other) { return other.address == peer.address; };
+  // No one waits for that name any more: a look-up not yet begun is not made.
+  if (!peer.answered && std::none_of(waiting_.begin(), waiting_.end(), sameAddress))
+    resolver_.m_withdraw({peer.address, {}});
+  m_handOver(std::move(peer.socket), peer.address, peer.name);
 }
 
 void c_tcpListener::m_handOver(c_socket accepted, std::uint32_t peerAddress, const std::string& name) {
@@ -196,15 +233,11 @@ void c_tcpListener::m_closeSocket(c_socket& socket) {
     CTM_logging::m_log(1, ev::LS_SOCKET_FAILED, "is", failure.error, "socket_close()");
 }
 
-bool c_tcpListener::m_peerMatches(const c_peer& peer, const std::string& address) {
+bool c_tcpListener::m_peerMatches(const c_peer& peer, const std::string& address) const {
   if (!peer.name.empty() && peer.name == address) return true;
   if (peer.dotted == address) return true;
   std::uint32_t configured = 0;
   if (c_parseDottedAddress(address, configured)) return false;
-  c_socketFailure failure;
-  if (!c_resolveHost(address, configured, failure, c_lookUpWait::brief)) {
-    CTM_logging::m_log(1, ev::LS_ADDRESS_FAILED, "isss", failure.error, failure.call, "hostname", address);
-    return false;
-  }
-  return configured == peer.address;
+  bool resolved = false;
+  return names_.m_recallHost(address, resolved, configured) && resolved && configured == peer.address;
 }

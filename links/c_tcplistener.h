@@ -5,12 +5,16 @@
 // that the topology configures (m_peerMatches); a socket that no one takes is
 // closed with an event.
 //
-// Every accepted peer is named by a reverse look-up first. The look-ups run on
-// the listener's resolver thread: a peer whose name is not remembered waits,
-// accepted, until its answer comes, or for nameWaitMs at most and is then handed
-// on without a name, while the accept thread goes on accepting and handing on
-// others. At most maximumWaiting peers wait so; then the accept thread accepts no
-// more until one of them is handed on, and the others wait in the backlog.
+// Every accepted peer is named by a reverse look-up first, and the host names
+// that the configuration gives for the units it may be are looked up forward
+// (m_configuredAddresses, in the order of matching, up to the first unit that
+// its dotted address matches). The look-ups run on the listener's resolver
+// threads and their answers are remembered (c_peerNames): a peer whose answers
+// are not all remembered waits, accepted, until they come, or for nameWaitMs at
+// most and is then handed on with what is known (without a name, say), while
+// the accept thread goes on accepting and handing on others. At most
+// maximumWaiting peers wait so; a peer accepted beyond that hands the one that
+// has waited longest on at once.
 //
 // Threads: the owner opens, starts and closes; the accept thread is the only one
 // that calls m_onAccept and the only one that touches waiting_; statusMutex_
@@ -43,7 +47,7 @@ class c_tcpListener {
   // How long an accepted peer waits for its name before it is handed on without
   // one: a controller must not miss its keep-alive for a silent name server.
   static constexpr int nameWaitMs = 1000;
-  static constexpr std::size_t maximumWaiting = backlog;
+  static constexpr std::size_t maximumWaiting = 64;
 
   // name: "TC" or "USTM"; the accept thread logs under "LS" + name. names: the
   // memory of the peers' names, shared by the listeners of the process.
@@ -90,27 +94,37 @@ class c_tcpListener {
   // `accepted`); false, and the socket is closed.
   virtual bool m_onAccept(c_socket& accepted, const c_peer& peer) = 0;
 
+  // The addresses (host names or dotted addresses) of the units that a peer may
+  // be, in the order m_onAccept matches them; called as the accept thread starts.
+  virtual void m_configuredAddresses(std::vector<std::string>& addresses) = 0;
+
   // Whether the peer is the unit configured at `address` (a host name or a dotted
   // address): its reverse name equals it exactly, or its dotted address does, or
-  // a name looks up to the peer's address (waiting briefly for the name service).
-  // A name that does not resolve is logged and matches nothing.
-  static bool m_peerMatches(const c_peer& peer, const std::string& address);
+  // a name's remembered address does. Makes no look-up: a name whose address is
+  // not known (its look-up failed, or gave no answer before the peer's time was
+  // up) matches nothing; a failed look-up was logged when it came.
+  bool m_peerMatches(const c_peer& peer, const std::string& address) const;
 
  private:
-  // An accepted peer whose name is being looked up.
+  // An accepted peer whose answers are being looked up.
   struct c_waitingPeer {
     c_socket socket;
     std::uint32_t address = 0;
+    std::string dotted;
     std::int64_t deadlineMs = 0;  // monotonic
-    bool answered = false;
+    bool answered = false;        // the answer to its own name has come (name empty: none)
     std::string name;
   };
 
   void m_acceptLoop();
-  // Hands the peer on at once when its name is remembered, else asks for it and lets it wait.
+  // Lets the peer wait for its answers (handed on at once when they are remembered).
   void m_admit(c_socket accepted, std::uint32_t peerAddress);
-  // Hands on the waiting peers whose answer has come or whose time is up, in the order they came.
+  // Hands on the waiting peers whose answers are known or whose time is up, in the order they came.
   void m_handOverWaiting();
+  // Whether every answer that the peer's match needs is known; asks for those that are not.
+  bool m_knowsEnough(c_waitingPeer& peer);
+  // Hands on the waiting peer at index with what is known of it.
+  void m_handOverWaitingPeer(std::size_t index);
   void m_handOver(c_socket accepted, std::uint32_t peerAddress, const std::string& name);
   void m_closeSocket(c_socket& socket);
 
@@ -125,6 +139,10 @@ class c_tcpListener {
   c_peerNames& names_;
   c_peerNameResolver resolver_;
   std::vector<c_waitingPeer> waiting_;  // in the order the peers came
+  // The accept thread's: m_configuredAddresses, which of them are dotted, and how many are not.
+  std::vector<std::string> configured_;
+  std::vector<bool> dotted_;
+  std::size_t configuredNames_ = 0;
 
   mutable c_annotatedMutex statusMutex_;
   int status_ TM_GUARDED_BY(statusMutex_) = statusClosed;

@@ -2,11 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <resolv.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,7 +12,6 @@
 #include <cstring>
 
 #include "platform/c_clock.h"
-#include "platform/c_errortext.h"
 #include "platform/c_waitable.h"
 
 namespace {
@@ -78,35 +75,6 @@ c_socketResult waitForDescriptor(int descriptor, short events, std::int64_t dead
   std::size_t ready = 0;
   return waitForDescriptor(descriptor, events, deadlineMs, &stop, stop != nullptr ? 1 : 0, ready, failure);
 }
-
-// The calling thread's resolver settings (each thread has its own) for one
-// look-up. A brief one gives each name server one try of one second; the
-// thread's settings are given back afterwards.
-class c_lookUpSettings {
- public:
-  explicit c_lookUpSettings(c_lookUpWait wait) : brief_(wait == c_lookUpWait::brief) {
-    if (!brief_) return;
-    // Read afresh first: the resolver reloads a thread's settings, dropping what was
-    // changed in them, when the system's have changed since they were read.
-    ::res_init();
-    retransmitSeconds_ = _res.retrans;
-    tries_ = _res.retry;
-    _res.retrans = 1;
-    _res.retry = 1;
-  }
-  ~c_lookUpSettings() {
-    if (!brief_) return;
-    _res.retrans = retransmitSeconds_;
-    _res.retry = tries_;
-  }
-  c_lookUpSettings(const c_lookUpSettings&) = delete;
-  c_lookUpSettings& operator=(const c_lookUpSettings&) = delete;
-
- private:
-  const bool brief_;
-  int retransmitSeconds_ = 0;
-  int tries_ = 0;
-};
 
 }  // namespace
 
@@ -304,44 +272,4 @@ bool c_parseDottedAddress(std::string_view text, std::uint32_t& address) {
 std::string c_dottedAddress(std::uint32_t address) {
   return std::to_string(address >> 24 & 255) + "." + std::to_string(address >> 16 & 255) + "." +
          std::to_string(address >> 8 & 255) + "." + std::to_string(address & 255);
-}
-
-bool c_resolveHost(const std::string& host, std::uint32_t& address, c_socketFailure& failure, c_lookUpWait wait) {
-  if (c_parseDottedAddress(host, address)) return true;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const c_lookUpSettings settings(wait);
-  const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (result != 0 || found == nullptr) {
-    if (found != nullptr) ::freeaddrinfo(found);
-    return fail(failure, "getaddrinfo()", result == EAI_SYSTEM ? errno : result);
-  }
-  address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-  ::freeaddrinfo(found);
-  return true;
-}
-
-std::string c_socketFailureText(const c_socketFailure& failure) {
-  // A name look-up gives a name-service code (negative); EAI_SYSTEM was turned into errno.
-  if (std::strcmp(failure.call, "getaddrinfo()") == 0 && failure.error < 0) {
-    if (failure.error == EAI_NONAME || failure.error == EAI_NODATA) return "the name does not resolve";
-    return ::gai_strerror(failure.error);
-  }
-  return c_systemErrorText(failure.error);
-}
-
-bool c_reverseName(std::uint32_t address, std::string& name) { return c_lookUpName(address, name) == c_nameLookup::found; }
-
-c_nameLookup c_lookUpName(std::uint32_t address, std::string& name, c_lookUpWait wait) {
-  const sockaddr_in peer = socketAddress(address, 0);
-  char host[NI_MAXHOST];
-  const c_lookUpSettings settings(wait);
-  const int result = ::getnameinfo(reinterpret_cast<const sockaddr*>(&peer), sizeof peer, host, sizeof host, nullptr,
-                                   0, NI_NAMEREQD);
-  if (result == EAI_NONAME) return c_nameLookup::none;
-  if (result != 0) return c_nameLookup::failed;
-  name = host;
-  return c_nameLookup::found;
 }

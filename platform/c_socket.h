@@ -109,29 +109,12 @@ class c_socket {
   int descriptor_ = -1;
 };
 
-// How long a name look-up waits for a name server that does not answer: as the
-// system is set up (several tries of several seconds, about ten seconds in all
-// with the usual settings), or briefly, for a look-up that a peer's connection
-// waits for: one try of one second for each name server listed.
-enum class c_lookUpWait { system, brief };
-
-// A host as the TM's configuration gives it, turned into an address: a dotted
-// address is used as given (no reverse name is required); a name is looked up
-// forward (getaddrinfo, IPv4) and its first address taken. The failure names
-// "getaddrinfo()" with its code (errno for EAI_SYSTEM).
-bool c_resolveHost(const std::string& host, std::uint32_t& address, c_socketFailure& failure,
-                   c_lookUpWait wait = c_lookUpWait::system);
 // Why the call failed, for a person: the system's text of the error, or for a
-// name look-up "the name does not resolve" (or the name service's own text).
+// name look-up (c_namelookup.h) why it gave no answer: "the name does not
+// resolve", "the name server does not answer", the name service's own text, or
+// why its helper could not start.
 std::string c_socketFailureText(const c_socketFailure& failure);
 // Whether text is a dotted IPv4 address (four decimal numbers 0-255), and its value.
 bool c_parseDottedAddress(std::string_view text, std::uint32_t& address);
 // "a.b.c.d".
 std::string c_dottedAddress(std::uint32_t address);
-// The host name that the name service gives for the address; false when it has none.
-bool c_reverseName(std::uint32_t address, std::string& name);
-// The same, telling an answer that the address has no name (none) from a name
-// service that could not answer (failed: no server reached, or none answered
-// within the brief wait).
-enum class c_nameLookup { found, none, failed };
-c_nameLookup c_lookUpName(std::uint32_t address, std::string& name, c_lookUpWait wait = c_lookUpWait::system);

@@ -37,3 +37,10 @@ bool CTM_tcListener::m_onAccept(c_socket& accepted, const c_peer& peer) {
     CTM_logging::m_log(1, ev::LS_NO_CONTROLLER_NAMED, "s", peer.name);
   return false;
 }
+
+void CTM_tcListener::m_configuredAddresses(std::vector<std::string>& addresses) {
+  for (std::size_t s = 0; owner_ != nullptr && s < owner_->m_getChildCount(); ++s)
+    if (const CTM_ls* segment = owner_->m_getChild(s))
+      for (std::size_t c = 0; c < segment->m_getChildCount(); ++c)
+        if (const CTM_tc* controller = segment->m_getChild(c)) addresses.push_back(controller->m_getAddress());
+}

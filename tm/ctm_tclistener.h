@@ -22,6 +22,7 @@ class CTM_tcListener : public c_tcpListener {
 
  protected:
   bool m_onAccept(c_socket& accepted, const c_peer& peer) override;
+  void m_configuredAddresses(std::vector<std::string>& addresses) override;
 
  private:
   CTM_tm* owner_;

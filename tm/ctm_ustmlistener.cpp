@@ -30,3 +30,9 @@ bool CTM_ustmListener::m_onAccept(c_socket& accepted, const c_peer& peer) {
     CTM_logging::m_log(1, ev::LS_NO_UPSTREAM_TM_NAMED, "s", peer.name);
   return false;
 }
+
+void CTM_ustmListener::m_configuredAddresses(std::vector<std::string>& addresses) {
+  for (std::size_t i = 0; owner_ != nullptr && i < owner_->m_getPredecessorCount(); ++i)
+    if (const auto* upstream = dynamic_cast<const CTM_tm*>(owner_->m_getPredecessor(i)))
+      addresses.push_back(upstream->m_getAddress());
+}

@@ -21,6 +21,7 @@ class CTM_ustmListener : public c_tcpListener {
 
  protected:
   bool m_onAccept(c_socket& accepted, const c_peer& peer) override;
+  void m_configuredAddresses(std::vector<std::string>& addresses) override;
 
  private:
   CTM_runningTm* owner_;

@@ -93,6 +93,7 @@ class c_idleListener : public c_tcpListener {
 
  protected:
   bool m_onAccept(c_socket&, const c_peer&) override { return false; }
+  void m_configuredAddresses(std::vector<std::string>&) override {}
 };
 
 // What the socket layer logs names the call, the option or the text as it went out.

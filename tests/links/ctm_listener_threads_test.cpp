@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -43,6 +44,9 @@ class c_testListener : public c_tcpListener {
       if (m_peerMatches(peer, unit.address)) return unit.handler->m_acceptConnection(std::move(accepted));
     return false;
   }
+  void m_configuredAddresses(std::vector<std::string>& addresses) override {
+    for (const c_unit& unit : units_) addresses.push_back(unit.address);
+  }
 
  private:
   const std::vector<c_unit> units_;
@@ -61,9 +65,10 @@ class ListenerTest : public LineHandlerThreadsTest {
 
 // The peer at 127.0.0.1 is named "localhost".
 TEST_F(ListenerTest, APeerMatchesByNameByDottedAddressOrByLookingTheNameUp) {
-  // Names compare exactly: "LOCALHOST" is not the peer's name, but it looks up to its address.
+  // Names compare exactly: "LOCALHOST" is not the peer's name, but it looks up to
+  // its address; a name that does not resolve is logged and matches nothing.
   const std::pair<const char*, bool> cases[] = {
-      {"localhost", true}, {"127.0.0.1", true}, {"LOCALHOST", true}, {"127.0.0.3", false}};
+      {"localhost", true}, {"127.0.0.1", true}, {"LOCALHOST", true}, {"127.0.0.3", false}, {"tc3201.invalid", false}};
   for (const auto& [configured, matches] : cases) {
     SCOPED_TRACE(configured);
     events_.m_clear();
@@ -80,6 +85,7 @@ TEST_F(ListenerTest, APeerMatchesByNameByDottedAddressOrByLookingTheNameUp) {
       EXPECT_TRUE(m_eventually([&] { return events_.m_count(ev::LS_PEER_CLOSED) == 1; }));
       EXPECT_EQ(m_argumentsOf(ev::LS_PEER_CLOSED)[0][1], "127.0.0.1");
       EXPECT_EQ(m_argumentsOf(ev::LS_ACCEPTED_NAMED)[0][1], "localhost");
+      EXPECT_EQ(events_.m_count(ev::LS_ADDRESS_FAILED), configured[0] == 't' ? 1u : 0u);
     }
     listener.m_close();
     EXPECT_EQ(listener.m_getStatus(), c_tcpListener::statusClosed);
@@ -187,14 +193,22 @@ class ListenerNamesTest : public ListenerTest {
     ASSERT_TRUE(listener_->m_open(0, "127.0.0.1"));
     ASSERT_TRUE(listener_->m_start());
   }
-  c_nameLookup m_lookUp(std::uint32_t address, std::string& name) {
+  // Until the test releases it, or the resolver abandons it.
+  c_nameLookup m_lookUp(std::uint32_t address, std::string& name, c_waitable* stop) {
     if (address != loopback_) return c_nameLookup::none;
-    std::unique_lock lock(mutex_);
-    ++loopbackLookUps_;
-    hanging_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return released_; });
-    hanging_ = false;
+    {
+      const std::lock_guard lock(mutex_);
+      ++loopbackLookUps_;
+      hanging_ = true;
+      changed_.notify_all();
+    }
+    c_waitable* const ends[] = {stop, released_.m_getHandle()};
+    const bool released = c_waitForAny(ends, 2, -1) == 1;
+    {
+      const std::lock_guard lock(mutex_);
+      hanging_ = false;
+    }
+    if (!released) return c_nameLookup::stopped;
     name = "localhost";
     return c_nameLookup::found;
   }
@@ -202,11 +216,7 @@ class ListenerNamesTest : public ListenerTest {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return hanging_; });
   }
-  void m_release() {
-    const std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
+  void m_release() { released_.m_set(); }
   bool m_remembersLoopback() {
     bool named = false;
     std::string name;
@@ -217,9 +227,11 @@ class ListenerNamesTest : public ListenerTest {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool hanging_ = false;
-  bool released_ = false;
+  c_event released_;
   int loopbackLookUps_ = 0;
-  c_peerNames names_{[this](std::uint32_t address, std::string& name) { return m_lookUp(address, name); }};
+  c_peerNames names_{[this](std::uint32_t address, std::string& name, c_waitable* stop) {
+    return m_lookUp(address, name, stop);
+  }};
   CTM_testServerLh first_;
   CTM_testServerLh second_;
   std::unique_ptr<c_testListener> listener_;
@@ -231,7 +243,7 @@ TEST_F(ListenerNamesTest, APeerWhoseNameDoesNotComeHoldsUpNoOtherAndGoesOnWithou
   std::uint32_t remembered = 0;
   c_parseDottedAddress("127.0.0.2", remembered);
   std::string none;
-  ASSERT_FALSE(names_.m_find(remembered, none));
+  ASSERT_EQ(names_.m_find(remembered, none), c_nameLookup::none);
 
   c_fakePeer unanswered;
   ASSERT_TRUE(unanswered.m_connect("127.0.0.1", listener_->m_getPort()));
@@ -259,20 +271,75 @@ TEST_F(ListenerNamesTest, APeerWhoseNameDoesNotComeHoldsUpNoOtherAndGoesOnWithou
   EXPECT_EQ(loopbackLookUps_, 1);
 }
 
-// The close does not wait for the look-up to close the peer that waits for it;
-// it ends the resolver thread once the look-up is over (the fixture checks the
-// threads and descriptors), and the peer is handed on to no one.
-TEST_F(ListenerNamesTest, ACloseWhileALookUpHangsClosesTheWaitingPeer) {
+// The close does not wait for the look-up: it abandons it, closes the peer that
+// waits for it (handed on to no one) and ends the resolver's threads (the
+// fixture checks the threads and descriptors).
+TEST_F(ListenerNamesTest, ACloseAbandonsAHangingLookUpAndClosesTheWaitingPeer) {
   m_listen({{"127.0.0.1", &first_}});
   c_fakePeer peer;
   ASSERT_TRUE(peer.m_connect("127.0.0.1", listener_->m_getPort()));
   ASSERT_TRUE(m_awaitHangingLookUp());
-  std::thread closer([this] { listener_->m_close(); });
+  listener_->m_close();
   EXPECT_TRUE(peer.m_expectClosed());
-  m_release();
-  closer.join();
   EXPECT_FALSE(listener_->m_isOpen());
+  EXPECT_FALSE(hanging_);
   EXPECT_EQ(events_.m_count(ev::LS_ACCEPTED_NAMED) + events_.m_count(ev::LS_ACCEPTED_UNNAMED), 0u);
+}
+
+// Peers from 100 addresses that no unit is configured at connect and close
+// again in a loop while the name service stays silent: each look-up waits for
+// its limit, as the helper does, or for the stop.
+class c_flood {
+ public:
+  // 25 peers on each thread, each connecting about every half second.
+  explicit c_flood(int port) {
+    for (std::uint32_t first = firstAddress; first < firstAddress + 100; first += 25)
+      threads_.emplace_back([this, first, port] {
+        for (std::uint32_t from = first; !stop_.m_sleep(20); from = from + 1 < first + 25 ? from + 1 : first) {
+          c_socket peer;
+          c_socketFailure failure;
+          if (c_socket::m_connect(from, 0x7F000001, port, 0, 5000, stop_.m_getHandle(), peer, failure) ==
+              c_socketResult::done)
+            ++connections_;
+        }
+      });
+  }
+  ~c_flood() {
+    stop_.m_set();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  int m_connections() const { return connections_; }
+
+ private:
+  static constexpr std::uint32_t firstAddress = 0x7F00000A;  // 127.0.0.10
+  c_event stop_;
+  std::atomic<int> connections_{0};
+  std::vector<std::thread> threads_;
+};
+
+TEST_F(ListenerTest, AFloodOfPeersDuringANameServiceOutageLocksNoControllerOut) {
+  c_peerNames silent{[](std::uint32_t, std::string&, c_waitable* stop) {
+    return c_waitForAny(&stop, 1, 1500) == 0 ? c_nameLookup::stopped : c_nameLookup::failed;
+  }};
+  CTM_testServerLh handler;
+  c_testListener listener({{"127.0.0.2", &handler}}, silent);
+  ASSERT_TRUE(listener.m_open(0, "127.0.0.1"));
+  ASSERT_TRUE(listener.m_start());
+  const c_resourceBaseline listening;
+  {
+    c_flood flood(listener.m_getPort());
+    ASSERT_TRUE(m_eventually([&flood] { return flood.m_connections() >= 100; }));
+    for (int connection = 0; connection < 3; ++connection) {
+      const auto start = std::chrono::steady_clock::now();
+      c_fakePeer controller;
+      ASSERT_TRUE(controller.m_connect("127.0.0.1", listener.m_getPort(), "127.0.0.2"));
+      EXPECT_TRUE(m_exchangesKeepAlive(controller));
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
+  }
+  // The peers that waited for names, and the look-ups' threads, are gone again.
+  EXPECT_TRUE(listening.m_isBack(5000));
+  listener.m_close();
 }
 
 }  // namespace

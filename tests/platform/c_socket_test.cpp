@@ -29,14 +29,4 @@ TEST(SocketNames, DottedAddressesAreReadExactly) {
   }
 }
 
-TEST(SocketNames, ADottedHostIsUsedAsGivenAndANameIsLookedUpForward) {
-  std::uint32_t address = 0;
-  c_socketFailure failure;
-  // An address without any reverse name.
-  ASSERT_TRUE(c_resolveHost("10.255.255.254", address, failure));
-  EXPECT_EQ(address, 0x0AFFFFFEu);
-  ASSERT_TRUE(c_resolveHost("localhost", address, failure));
-  EXPECT_EQ(c_dottedAddress(address), "127.0.0.1");
-}
-
 }  // namespace

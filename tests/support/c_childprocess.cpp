@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -68,6 +69,11 @@ c_environmentChanges c_localNamesEnvironment() {
           {"ASAN_OPTIONS", options + "verify_asan_link_order=0"}};
 }
 
+void c_useLocalNamesInChildren() {
+  for (const auto& [name, value] : c_localNamesEnvironment())
+    if (value) ::setenv(name.c_str(), value->c_str(), 1);
+}
+
 int c_startChild(const std::string& program, const std::vector<std::string>& arguments,
                  const c_startOptions& options) {
   std::vector<std::string> argumentTexts{program};
@@ -80,6 +86,15 @@ int c_startChild(const std::string& program, const std::vector<std::string>& arg
   limit.rlim_cur = static_cast<rlim_t>(options.descriptorLimit);
   if (!options.softOnly) limit.rlim_max = limit.rlim_cur;
   const std::string filler = options.fullFileSystemAt + "/filler";
+  // Joining a mount namespace moves the child to its root: it goes back to the folder.
+  int namespaces[2] = {-1, -1};
+  std::string workDir = options.workDir;
+  if (options.namespacesOf > 0) {
+    const std::string folder = "/proc/" + std::to_string(options.namespacesOf) + "/ns/";
+    namespaces[0] = ::open((folder + "net").c_str(), O_RDONLY | O_CLOEXEC);
+    namespaces[1] = ::open((folder + "mnt").c_str(), O_RDONLY | O_CLOEXEC);
+    if (workDir.empty()) workDir = std::filesystem::current_path().string();
+  }
   // Between fork and exec the child only calls async-signal-safe functions.
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -88,13 +103,19 @@ int c_startChild(const std::string& program, const std::vector<std::string>& arg
       if (options.streams[stream] >= 0 && ::dup2(options.streams[stream], stream) != stream) ::_exit(126);
     }
     if (options.descriptorLimit > 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+    // Joined while the child may still: holding it to permissions drops that right.
+    if (options.namespacesOf > 0 &&
+        (::setns(namespaces[0], CLONE_NEWNET) != 0 || ::setns(namespaces[1], CLONE_NEWNS) != 0))
+      ::_exit(126);
     if (options.heldToPermissions && !holdToPermissions()) ::_exit(126);
     if (!options.fullFileSystemAt.empty() && !c_mountFullFileSystem(options.fullFileSystemAt.c_str(), filler.c_str()))
       ::_exit(126);
-    if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) ::_exit(126);
+    if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
+  for (const int descriptor : namespaces)
+    if (descriptor >= 0) ::close(descriptor);
   return pid;
 }
 

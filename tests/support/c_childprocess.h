@@ -36,6 +36,10 @@ std::vector<std::string> c_childEnvironment(const c_environmentChanges& changes)
 // libtm_localnames.so, which AddressSanitizer accepts before its own runtime only
 // when told so.
 c_environmentChanges c_localNamesEnvironment();
+// Puts those changes into the process's own environment, so that every program
+// it starts, the TM's name look-up helpers included, looks names up locally.
+// First thing in main, before any thread starts.
+void c_useLocalNamesInChildren();
 
 // How c_startChild sets a child up.
 struct c_startOptions {
@@ -58,6 +62,9 @@ struct c_startOptions {
   // system mounted on that folder and filled up (root only; the child ends with
   // 126 when it cannot). The test sees the folder as it was.
   std::string fullFileSystemAt;
+  // Above 0: the child joins the network and mount namespaces of that process
+  // (c_fakeNameServer's), in the test's working directory unless workDir says.
+  int namespacesOf = 0;
 };
 
 // In a child process of the test (async-signal-safe): a mount namespace of the

@@ -38,7 +38,11 @@ bool c_tmProcess::m_start(const std::string& tmId, const std::string& mask, int 
 
 bool c_tmProcess::m_start(const std::string& tmId, const c_options& options) {
   c_startOptions start;
-  start.environment = c_localNamesEnvironment();
+  if (options.localNames)
+    start.environment = c_localNamesEnvironment();
+  else
+    start.environment = {{"LD_PRELOAD", std::nullopt}};
+  start.namespacesOf = options.namespacesOf;
   start.workDir = options.workDir;
   start.descriptorLimit = options.descriptorLimit;
   start.softOnly = options.softOnly;

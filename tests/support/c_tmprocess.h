@@ -2,7 +2,7 @@
 // c_tmProcess: tmrun as a child process that runs until the test ends it with a
 // stop signal (a TM of its own, beside the one in the test's process). It
 // inherits the test's environment, TM_HOME included, and looks host names up as
-// the test does (c_localNamesEnvironment).
+// the test does (c_localNamesEnvironment) unless told otherwise.
 
 #include <array>
 #include <csignal>
@@ -33,6 +33,10 @@ class c_tmProcess {
     std::array<c_stream, 3> streams{c_stream::inherited, c_stream::inherited, c_stream::inherited};
     bool heldToPermissions = false;  // as c_startOptions has them
     std::string fullFileSystemAt;
+    // False: the TM looks host names up as the machine is set up to (in a
+    // namespace of c_fakeNameServer's, say), not in the hosts file only.
+    bool localNames = true;
+    int namespacesOf = 0;  // see c_startOptions
   };
 
   c_tmProcess() = default;
@@ -48,6 +52,8 @@ class c_tmProcess {
   // child did not exit by itself in time (it is killed then) or a signal ended it.
   int m_stop(int signal, int timeoutMs = 10000);
   int m_terminate(int timeoutMs = 10000) { return m_stop(SIGTERM, timeoutMs); }
+  // The same without a signal, for a TM that ends by itself.
+  int m_wait(int timeoutMs) { return m_stop(0, timeoutMs); }
   bool m_isRunning() const { return pid_ > 0; }
   pid_t m_pid() const { return pid_; }
   // What the child wrote on a captured stream (1 or 2) until it ended.

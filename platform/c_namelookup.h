@@ -1,0 +1,52 @@
+#pragma once
+// The name look-ups of the TM: a host name turned into an address (a computer's
+// name, a controller's, the listener's own) and an address into its host name
+// (a peer of a listener).
+//
+// The system's resolver blocks the calling thread for as long as its name
+// servers take, up to (1 + search domains) x servers x tries x time-out, and
+// nothing in the process can cut such a call short. So every look-up runs in a
+// child process of its own, the helper tmnames beside the program's executable,
+// which gives each name server one try of one second. The caller waits for its
+// answer, its stop object or the deadline (one second per name server and half
+// a second more): on stop or deadline the helper is killed and reaped, so a
+// look-up that is abandoned holds no thread and a stop never waits for one.
+//
+// Failures name the call: "getaddrinfo()" or "getnameinfo()" with the name
+// service's code (negative, EAI_*; EAI_AGAIN also for the deadline) or errno for
+// EAI_SYSTEM; "pipe()" or "posix_spawn()" with errno when the helper could not
+// start; "tmnames" when it ended without an answer. c_socketFailureText says
+// each for a person.
+//
+// Threads: any; each look-up has its own helper and pipe.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/c_socket.h"
+
+class c_waitable;
+
+enum class c_nameLookup {
+  found,    // the name or address
+  none,     // a definite answer that there is none
+  failed,   // no answer: no name server answered in time, or the helper did not start
+  stopped,  // the stop object became ready first
+};
+
+// A host as the TM's configuration gives it, turned into an address: a dotted
+// address is used as given (no reverse name is required), a name is looked up
+// forward (IPv4) and its first address taken. A name that does not resolve is
+// none, with its failure.
+c_nameLookup c_lookUpHost(const std::string& host, std::uint32_t& address, c_waitable* stop,
+                          c_socketFailure& failure);
+// The same without a stop object: true when found.
+bool c_resolveHost(const std::string& host, std::uint32_t& address, c_socketFailure& failure);
+// The host name that the name service gives for the address.
+c_nameLookup c_lookUpName(std::uint32_t address, std::string& name, c_waitable* stop);
+
+// The helper's path: tmnames in the folder of the running executable.
+const std::string& c_nameHelperPath();
+// How long a look-up may take before it counts as unanswered: one second for
+// each name server of the resolver's configuration and half a second more.
+std::int64_t c_lookUpLimitMs();
