@@ -42,6 +42,7 @@ bool c_tmProcess::m_start(const std::string& tmId, const c_options& options) {
   start.workDir = options.workDir;
   start.descriptorLimit = options.descriptorLimit;
   start.softOnly = options.softOnly;
+  start.ignoredSignals = options.ignoredSignals;
   start.environment.insert(start.environment.end(), options.environment.begin(), options.environment.end());
   std::array<int, 3> childEnds{-1, -1, -1};
   const auto closeChildEnds = [&childEnds] {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "tests/support/c_childprocess.h"
 
@@ -31,6 +32,7 @@ class c_tmProcess {
     int descriptorLimit = 0;
     bool softOnly = false;
     std::array<c_stream, 3> streams{c_stream::inherited, c_stream::inherited, c_stream::inherited};
+    std::vector<int> ignoredSignals;  // as its starter left them (c_startOptions)
   };
 
   c_tmProcess() = default;

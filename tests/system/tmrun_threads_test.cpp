@@ -92,6 +92,12 @@ const SurroundingsCase surroundingsCases[] = {
        EXPECT_EQ(s.home.m_readFile("run/tmrun-TM32.lock"), std::to_string(pid) + "\n");
      }},
     {"its terminal gone", {inherited, inherited, inherited}, SIGHUP, untouched, {}},
+    {"a background job of a script, SIGINT ignored", {inherited, inherited, inherited}, SIGTERM,
+     [](Surroundings& s) {
+       s.options.ignoredSignals = {SIGINT};
+       return std::pair<std::string, std::string>();
+     },
+     {}},
     {"the events' store a folder", {inherited, captured, captured}, SIGTERM,
      [](Surroundings& s) {
        s.m_registerLogs();
@@ -128,10 +134,13 @@ const SurroundingsCase surroundingsCases[] = {
      [](const Surroundings& s, pid_t) { EXPECT_TRUE(s.home.m_exists("run/log/TM32_TMBase.Evt")); }},
 };
 
-// Whatever its standard streams, a stop signal of its terminal and an
-// installation it cannot wholly write, the TM runs, serves its controllers and
-// stops in order; what it cannot write to it says once on standard error.
+// Whatever its standard streams, a stop signal of its terminal, a signal its
+// starter ignores and an installation it cannot wholly write, the TM runs,
+// serves its controllers and stops in order; what it cannot write to it says
+// once on standard error.
 TEST_F(TmrunRunning, WhateverItsSurroundingsTheTmServesAndStopsInOrder) {
+  // The suite run under nohup: each TM still starts with SIGHUP as a plain starter leaves it.
+  ASSERT_NE(::signal(SIGHUP, SIG_IGN), SIG_ERR);
   for (const SurroundingsCase& test : surroundingsCases) {
     SCOPED_TRACE(test.name);
     Surroundings s;
@@ -146,6 +155,12 @@ TEST_F(TmrunRunning, WhateverItsSurroundingsTheTmServesAndStopsInOrder) {
     EXPECT_TRUE(m_connectWhenListening(controller.m_peer(), s.plant.m_tcPort(), controller.m_spec().address));
     EXPECT_TRUE(controller.m_send(CTM_tctm00_message(), 0));
     EXPECT_TRUE(controller.m_peer().m_expect(c_fakeController::m_wire(CTM_tmtc00_message(), 0)));
+    // A signal it started with ignored stops nothing: the TM goes on serving.
+    for (const int ignored : s.options.ignoredSignals) {
+      EXPECT_EQ(::kill(pid, ignored), 0);
+      EXPECT_TRUE(controller.m_send(CTM_tctm00_message(), 0));
+      EXPECT_TRUE(controller.m_peer().m_expect(c_fakeController::m_wire(CTM_tmtc00_message(), 0)));
+    }
     EXPECT_EQ(tm32.m_stop(test.stopSignal), 0);
     EXPECT_TRUE(controller.m_peer().m_expectClosed());
     EXPECT_EQ(tm32.m_captured(1), out);
