@@ -25,6 +25,7 @@
 #include "core/ctm_config.h"
 #include "links/ctm_telegramframing.h"
 #include "platform/c_clock.h"
+#include "platform/c_waitable.h"
 #include "telegrams/ctm_bcim_message.h"
 #include "telegrams/ctm_cs_message.h"
 #include "telegrams/ctm_du_message.h"
@@ -314,13 +315,10 @@ TEST_P(TmHostileLinks, TheBadLinkIsDroppedWithAnEventWhileAControllerIsServed) {
   c_fakeController other = m_controller(kind_.name == std::string("TC") ? 1 : 0);
   EXPECT_TRUE(other.m_bringUp());
   if (misdeed == c_misdeed::stopsReading && kind_.server) {
-    // The send time-out counts once the TM's answers fill the buffers and it stops reading.
-    for (std::size_t read = events_.m_count(ev::TELEGRAM_READ), waits = 0; waits < 30; ++waits) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      const std::size_t now = events_.m_count(ev::TELEGRAM_READ);
-      if (now == read) break;
-      read = now;
-    }
+    // The send time-out counts from the send that the full buffers block: the
+    // clock moves only once the TM's thread waits in it, its time taken. Nothing
+    // else of the TM waits to write, and the peers write without waiting.
+    EXPECT_TRUE(m_eventually([] { return c_writeWaiterCount() > 0; }, 60000)) << "no send of the TM blocked";
   }
 
   if (expected.deadlineSeconds < 0) {
