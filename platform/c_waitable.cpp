@@ -186,12 +186,15 @@ class c_timedWaiterEntry {
 };
 
 std::atomic<std::size_t> writeWaiters{0};
+std::atomic<std::uint64_t> writeWaitsEntered{0};
 
-// Counts the wait in writeWaiters while it lasts, when it waits for a write.
+// Counts a wait for a write as begun, and as under way while it lasts.
 class c_writeWaiterEntry {
  public:
   explicit c_writeWaiterEntry(short pollEvents) : counted_((pollEvents & c_descriptorWritable) != 0) {
-    if (counted_) ++writeWaiters;
+    if (!counted_) return;
+    ++writeWaitsEntered;
+    ++writeWaiters;
   }
   ~c_writeWaiterEntry() {
     if (counted_) --writeWaiters;
@@ -368,3 +371,5 @@ std::uint64_t c_timedWaitsEntered() {
 }
 
 std::size_t c_writeWaiterCount() { return writeWaiters.load(); }
+
+std::uint64_t c_writeWaitsEntered() { return writeWaitsEntered.load(); }
