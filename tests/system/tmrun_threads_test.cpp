@@ -6,7 +6,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "tests/support/c_temphome.h"
@@ -79,6 +81,24 @@ struct SurroundingsCase {
   std::function<std::pair<std::string, std::string>(Surroundings&)> prepare;
   std::function<void(const Surroundings&, pid_t)> check;  // after the stop
 };
+
+// Whether the signal is in a mask ("SigIgn", "SigBlk") that a status file of /proc shows.
+bool inMask(const std::filesystem::path& status, const std::string& mask, int signal) {
+  std::ifstream lines(status);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.starts_with(mask + ":")) return (std::stoull(line.substr(mask.size() + 1), nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
+// Ignored by the process and blocked by none of its threads, a signal is dropped as it comes.
+bool droppedAsItComes(pid_t pid, int signal) {
+  const std::filesystem::path process = "/proc/" + std::to_string(pid);
+  if (!inMask(process / "status", "SigIgn", signal)) return false;
+  for (const auto& thread : std::filesystem::directory_iterator(process / "task"))
+    if (inMask(thread.path() / "status", "SigBlk", signal)) return false;
+  return true;
+}
 
 using enum c_tmProcess::c_stream;
 const auto untouched = [](Surroundings&) { return std::pair<std::string, std::string>(); };
@@ -157,6 +177,7 @@ TEST_F(TmrunRunning, WhateverItsSurroundingsTheTmServesAndStopsInOrder) {
     EXPECT_TRUE(controller.m_peer().m_expect(c_fakeController::m_wire(CTM_tmtc00_message(), 0)));
     // A signal it started with ignored stops nothing: the TM goes on serving.
     for (const int ignored : s.options.ignoredSignals) {
+      EXPECT_TRUE(droppedAsItComes(pid, ignored));
       EXPECT_EQ(::kill(pid, ignored), 0);
       EXPECT_TRUE(controller.m_send(CTM_tctm00_message(), 0));
       EXPECT_TRUE(controller.m_peer().m_expect(c_fakeController::m_wire(CTM_tmtc00_message(), 0)));
