@@ -91,12 +91,15 @@ bool inMask(const std::filesystem::path& status, const std::string& mask, int si
   return false;
 }
 
-// Ignored by the process and blocked by none of its threads, a signal is dropped as it comes.
+// Ignored by the process and blocked by none of its threads, a signal is dropped
+// as it comes. A thread that blocks even SIGSEGV (a sanitizer's own) takes none.
 bool droppedAsItComes(pid_t pid, int signal) {
   const std::filesystem::path process = "/proc/" + std::to_string(pid);
   if (!inMask(process / "status", "SigIgn", signal)) return false;
-  for (const auto& thread : std::filesystem::directory_iterator(process / "task"))
-    if (inMask(thread.path() / "status", "SigBlk", signal)) return false;
+  for (const auto& thread : std::filesystem::directory_iterator(process / "task")) {
+    const std::filesystem::path status = thread.path() / "status";
+    if (inMask(status, "SigBlk", signal) && !inMask(status, "SigBlk", SIGSEGV)) return false;
+  }
   return true;
 }
 
