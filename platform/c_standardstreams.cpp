@@ -61,9 +61,9 @@ int ownNonBlocking(int stream) {
 
 // Writes a piece without ever waiting: what the stream takes of it now (see
 // outcome). A socket is written without waiting, a pipe or terminal through a
-// description of its own; a file takes a write at once. Failing that, a pipe that
-// is ready for a write has room for PIPE_BUF bytes, so a piece written then does
-// not wait either. The caller has the turn.
+// description of its own; a file or another device takes a write at once.
+// Failing that, a pipe that is ready for a write has room for PIPE_BUF bytes, so
+// a piece written then does not wait either. The caller has the turn.
 ssize_t writePieceNow(int stream, std::string_view text) {
   const std::size_t size = std::min<std::size_t>(text.size(), PIPE_BUF);
   struct stat status {};
@@ -74,7 +74,8 @@ ssize_t writePieceNow(int stream, std::string_view text) {
     }
     return outcome(written);
   }
-  if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) {
+  // Other devices are not opened anew: for some an open or a close does more.
+  if (S_ISFIFO(status.st_mode) || ::isatty(stream) == 1) {
     const int own = ownNonBlocking(stream);
     if (own >= 0) {
       while ((written = ::write(own, text.data(), size)) < 0 && errno == EINTR) {
