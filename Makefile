@@ -33,8 +33,11 @@ build-run: deps-run build/release/build.ninja
 
 # Builds, lays a fresh copy of examples/plant under build/plant, installs the
 # programs into its run/bin and runs them there; then runs TM32 on a loopback
-# copy of the sample and has one of its controllers track a bag.
-run: build-run
+# copy of the sample and has one of its controllers track a bag. A TM that runs
+# on build/plant (started there by hand) stops it first, before the build.
+run:
+	@./scripts/run-plant.sh --check build/plant
+	@$(MAKE) --no-print-directory build-run
 	@./scripts/run-plant.sh build/release build/plant
 
 build/asan/build.ninja: | deps

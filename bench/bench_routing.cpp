@@ -96,7 +96,7 @@ struct Plant {
       CTM_node* start = loops[startLoop][random() % pointsPerLoop];
       questions.push_back({start, loopArea(exitLoop) + exitArea(exitLoop, exit).substr(1, 4)});
     }
-    graph = Graph(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) boost::add_vertex(graph);
     for (CTM_node* node : nodes) {
       CTM_node* target = nullptr;
       int weight = 0;

@@ -177,7 +177,7 @@ void BM_segmentEntryPoints(benchmark::State& state) {
 void BM_bareHashMap(benchmark::State& state) {
   std::vector<double> enter, trace, leave;
   std::vector<std::string> ids(itemsPerSegment);
-  for (int i = 0; i < itemsPerSegment; ++i) ids[i] = "B" + std::to_string(1000000000 + i);
+  for (int i = 0; i < itemsPerSegment; ++i) ids[i] = 'B' + std::to_string(1000000000 + i);
   for (auto _ : state) {
     std::unordered_map<std::string, std::unique_ptr<CTM_BIT>> items(300);
     for (const std::string& id : ids) timed(enter, [&] { items[id] = std::make_unique<CTM_BIT>(); });

@@ -132,7 +132,7 @@ bool CTM_config_entry::m_parse(std::string_view line, int lineNumber) {
   type_ = std::string(columns[3]);
   if (!isKnownType(type_)) {
     CTM_logging::m_log(2, ev::CFG_UNKNOWN_TYPE, "s", type_);
-    type_ = "S";
+    type_ = 'S';
   }
   auto typed = [&](std::size_t column) { return column < present ? convertColumn(columns[column], type_) : c_value(); };
   valueAsRead_ = typed(4);
@@ -142,7 +142,7 @@ bool CTM_config_entry::m_parse(std::string_view line, int lineNumber) {
   maximum_ = typed(10);
   further_ = typed(11);
   text_ = std::string(columns[12]);
-  if (name_ == diskFreeName || name_ == durationName) computed_ = "Y";
+  if (name_ == diskFreeName || name_ == durationName) computed_ = 'Y';
 
   if (kind_ == kindTiming) {
     value_ = notStarted(type_);

@@ -138,11 +138,11 @@ bool parseValueLine(std::string_view line, std::string& name, c_registryValue& v
 std::string valueLine(const std::string& name, const c_registryValue& value) {
   std::string line = c_escapeField(name) + "\t" + typeWord(value.type);
   switch (value.type) {
-    case c_registryValue::c_type::dword: line += "\t" + std::to_string(value.number); break;
+    case c_registryValue::c_type::dword: line += '\t' + std::to_string(value.number); break;
     case c_registryValue::c_type::multiString:
-      for (const std::string& text : value.strings) line += "\t" + c_escapeField(text);
+      for (const std::string& text : value.strings) line += '\t' + c_escapeField(text);
       break;
-    default: line += "\t" + c_escapeField(value.text);
+    default: line += '\t' + c_escapeField(value.text);
   }
   return line + "\n";
 }

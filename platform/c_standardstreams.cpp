@@ -4,10 +4,13 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/c_stopsignals.h"
@@ -30,26 +33,65 @@ bool c_standardStreams::m_secure() {
 
 namespace {
 
-// One writer at a time, within the process: a pipe with room for one piece takes
-// only one of two threads that both found it ready, and the other would block.
-std::mutex& writing() {
+// The writers' turn, one at a time within the process: the two streams are often
+// one pipe, and a pipe with room for one piece takes only one of two threads that
+// both found it ready.
+std::mutex& turn() {
   static std::mutex mutex;
   return mutex;
 }
 
-// Writes a piece when the stream takes one now: its length, 0 when the stream
-// takes nothing now, -1 when the write failed.
+// What a write gave: its length, 0 when the stream takes nothing now, -1 when it failed.
+ssize_t outcome(ssize_t written) {
+  if (written > 0) return written;
+  return written == 0 || errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+}
+
+// A pipe or terminal opened anew, as a description of this process's own that
+// never waits (the stream's flags are shared with the processes that share it); -1
+// where that cannot be done (no /proc, no descriptor left, a pipe without reader).
+int ownNonBlocking(int stream) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", stream);
+  int own = -1;
+  while ((own = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  return own;
+}
+
+// Writes a piece without ever waiting: what the stream takes of it now (see
+// outcome). A socket is written without waiting, a pipe or terminal through a
+// description of its own; a file or another device takes a write at once.
+// Failing that, a pipe that is ready for a write has room for PIPE_BUF bytes, so
+// a piece written then does not wait either. The caller has the turn.
 ssize_t writePieceNow(int stream, std::string_view text) {
-  std::lock_guard<std::mutex> lock(writing());
-  pollfd ready{stream, POLLOUT, 0};
-  if (::poll(&ready, 1, 0) != 1) return 0;
-  if ((ready.revents & POLLOUT) == 0) return -1;
-  ssize_t written = 0;
-  do {
-    // A pipe that takes a write has room for PIPE_BUF bytes: no piece blocks.
-    written = ::write(stream, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
-  } while (written < 0 && errno == EINTR);
-  return written > 0 ? written : -1;
+  const std::size_t size = std::min<std::size_t>(text.size(), PIPE_BUF);
+  struct stat status {};
+  if (::fstat(stream, &status) != 0) return -1;
+  ssize_t written = -1;
+  if (S_ISSOCK(status.st_mode)) {
+    while ((written = ::send(stream, text.data(), size, MSG_DONTWAIT | MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    return outcome(written);
+  }
+  // Other devices are not opened anew: for some an open or a close does more.
+  if (S_ISFIFO(status.st_mode) || ::isatty(stream) == 1) {
+    const int own = ownNonBlocking(stream);
+    if (own >= 0) {
+      while ((written = ::write(own, text.data(), size)) < 0 && errno == EINTR) {
+      }
+      const int error = errno;
+      ::close(own);
+      errno = error;
+      return outcome(written);
+    }
+    pollfd ready{stream, POLLOUT, 0};
+    if (::poll(&ready, 1, 0) != 1) return 0;
+    if ((ready.revents & POLLOUT) == 0) return -1;
+  }
+  while ((written = ::write(stream, text.data(), size)) < 0 && errno == EINTR) {
+  }
+  return outcome(written);
 }
 
 }  // namespace
@@ -57,7 +99,11 @@ ssize_t writePieceNow(int stream, std::string_view text) {
 bool c_standardStreams::m_write(c_stream stream, std::string_view text) {
   while (!text.empty()) {
     if (!c_stopSignals::m_waitWritable(stream)) return false;
-    const ssize_t written = writePieceNow(stream, text);
+    ssize_t written = 0;
+    {
+      std::lock_guard<std::mutex> lock(turn());
+      written = writePieceNow(stream, text);
+    }
     if (written < 0) return false;
     text.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -65,6 +111,8 @@ bool c_standardStreams::m_write(c_stream stream, std::string_view text) {
 }
 
 bool c_standardStreams::m_writeNow(c_stream stream, std::string_view text) {
+  std::unique_lock<std::mutex> lock(turn(), std::try_to_lock);
+  if (!lock.owns_lock()) return false;
   while (!text.empty()) {
     const ssize_t written = writePieceNow(stream, text);
     if (written <= 0) return false;
@@ -72,3 +120,5 @@ bool c_standardStreams::m_writeNow(c_stream stream, std::string_view text) {
   }
   return true;
 }
+
+std::unique_lock<std::mutex> c_standardStreams::m_takeTurnForTest() { return std::unique_lock<std::mutex>(turn()); }

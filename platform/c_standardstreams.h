@@ -11,6 +11,7 @@
 //   ...
 //   c_standardStreams::m_write(c_standardStreams::output, line);
 
+#include <mutex>
 #include <string_view>
 
 class c_standardStreams {
@@ -25,10 +26,16 @@ class c_standardStreams {
   // written, a write fails, or a stop signal (c_stopSignals, blocked) is pending
   // while the stream waits, which is then left pending for c_stopSignals::m_wait.
   // True when all of it was written. The stream's status flags stay as they are:
-  // the processes that share a pipe share them too.
+  // the processes that share a pipe share them too. Only the main thread waits so.
   static bool m_write(c_stream stream, std::string_view text);
-  // Writes the text at once when the stream takes it, else drops it: a thread
-  // that serves peers never waits for a reader of the program's streams, and a
-  // stop never waits for such a thread. True when all of it was written. Any thread.
+  // Writes the text at once when the writers' turn is free and the stream takes
+  // it, else drops it (what the stream took stays): a thread that serves peers,
+  // maybe holding a segment's lock, never waits for another writer or for a
+  // reader of the program's streams (a full pipe, a terminal stopped by XOFF, a
+  // socket), and a stop never waits for such a thread. True when all of it was
+  // written. Any thread.
   static bool m_writeNow(c_stream stream, std::string_view text);
+
+  // Tests: holds the writers' turn, as a writer in the middle of its text does.
+  static std::unique_lock<std::mutex> m_takeTurnForTest();
 };

@@ -13,11 +13,14 @@ namespace {
 
 constexpr int stopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// A SIGHUP that the starter ignores (nohup) stays ignored: blocked, it would be
-// kept pending and taken as a stop. Set before any thread starts.
-std::atomic<bool> hangUpIgnored{false};
+// A SIGHUP that the starter ignores (nohup), or a SIGINT (a background job of a
+// script, so that Ctrl-C on the script leaves it alone), stays ignored: blocked,
+// it would be kept pending and taken as a stop. SIGTERM always stops. Set before
+// any thread starts.
+constexpr int ignorableSignals[] = {SIGINT, SIGHUP};
+std::atomic<unsigned> ignoredAtStart{0};  // a bit for each signal number
 
-bool isStopSignal(int signal) { return signal != SIGHUP || !hangUpIgnored.load(std::memory_order_relaxed); }
+bool isStopSignal(int signal) { return (ignoredAtStart.load(std::memory_order_relaxed) & (1u << signal)) == 0; }
 
 sigset_t stopSet() {
   sigset_t set;
@@ -38,8 +41,12 @@ bool stopPending() {
 }  // namespace
 
 bool c_stopSignals::m_block() {
-  struct sigaction hangUp {};
-  hangUpIgnored = ::sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler == SIG_IGN;
+  unsigned ignored = 0;
+  for (const int signal : ignorableSignals) {
+    struct sigaction action {};
+    if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) ignored |= 1u << signal;
+  }
+  ignoredAtStart = ignored;
   const sigset_t set = stopSet();
   return ::pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
 }

@@ -4,7 +4,9 @@
 // one waiting thread instead of a handler. Blocked before any other thread
 // starts, they are blocked in every thread started later, so no thread is
 // interrupted by them; a signal that comes while the program stops stays pending
-// and is dropped at its end, so it cannot cut the stop short.
+// and is dropped at its end, so it cannot cut the stop short. A SIGHUP or SIGINT
+// that the program's starter ignores (nohup, a background job of a script)
+// stays ignored and stops nothing.
 //
 //   c_stopSignals::m_block();   // first thing, before any thread starts
 //   ... start ...

@@ -185,6 +185,27 @@ class c_timedWaiterEntry {
   bool entered_ = false;
 };
 
+std::atomic<std::size_t> writeWaiters{0};
+std::atomic<std::uint64_t> writeWaitsEntered{0};
+
+// Counts a wait for a write as begun, and as under way while it lasts.
+class c_writeWaiterEntry {
+ public:
+  explicit c_writeWaiterEntry(short pollEvents) : counted_((pollEvents & c_descriptorWritable) != 0) {
+    if (!counted_) return;
+    ++writeWaitsEntered;
+    ++writeWaiters;
+  }
+  ~c_writeWaiterEntry() {
+    if (counted_) --writeWaiters;
+  }
+  c_writeWaiterEntry(const c_writeWaiterEntry&) = delete;
+  c_writeWaiterEntry& operator=(const c_writeWaiterEntry&) = delete;
+
+ private:
+  const bool counted_;
+};
+
 bool validObjects(c_waitable* const* objects, std::size_t count) {
   if (count > c_waitMaximumObjects || (count > 0 && objects == nullptr)) return false;
   return std::none_of(objects, objects + count, [](c_waitable* object) { return object == nullptr; });
@@ -322,6 +343,7 @@ int c_waitForAnyOrDescriptor(c_waitable* const* objects, std::size_t count, int 
   if (timeoutMs == 0) return c_waitTimedOut;
 
   c_wakeSignalBlock block;
+  c_writeWaiterEntry counted(pollEvents);
   c_waitRecord record(c_waitRecord::c_sleep::inPoll);
   const int result = waitWithRecord(objects, count, timeoutMs, record, [&](std::int64_t sleepNs) {
     return pollDescriptor(descriptor, pollEvents, sleepNs, block.m_sleepMask());
@@ -347,3 +369,7 @@ std::uint64_t c_timedWaitsEntered() {
   c_mutexGuard lock(waiters.mutex);
   return waiters.entered;
 }
+
+std::size_t c_writeWaiterCount() { return writeWaiters.load(); }
+
+std::uint64_t c_writeWaitsEntered() { return writeWaitsEntered.load(); }

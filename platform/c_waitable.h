@@ -116,6 +116,11 @@ std::size_t c_timedWaiterCount();
 // step by step waits for it to grow, so that it never moves the clock for a wait
 // that has already ended.
 std::uint64_t c_timedWaitsEntered();
+// How many threads wait now for a descriptor to take a write (a send to a peer
+// that reads nothing), and how many such waits have begun so far: a test sees a
+// send blocked, with its time already taken, and whether it is still the same wait.
+std::size_t c_writeWaiterCount();
+std::uint64_t c_writeWaitsEntered();
 
 // A key for the calling thread that no other thread of the process ever has (never 0).
 std::uint64_t c_newThreadKey();

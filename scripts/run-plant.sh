@@ -14,10 +14,42 @@
 #
 # Every step that fails ends the run with status 1 and a line naming the step;
 # a TM still running is stopped on every way out.
+#
+# run-plant.sh --check <dest> only looks whether a TM runs on a copy under <dest>
+# (one started there by hand): then it says which process holds it and ends
+# with 1, as the run itself does before it deletes anything.
 set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+# A tmrun holds the lock on its run/tmrun-<TM>.lock while it runs and keeps its
+# process number in the file (platform/c_filelock.h): a lock held on either copy
+# under $1 ends the run before anything there is deleted.
+check_no_tm_runs() {
+  local lock tm holder status
+  for lock in "$1"/run/tmrun-*.lock "$1"/loopback/run/tmrun-*.lock; do
+    [ -f "$lock" ] || continue
+    status=0
+    flock -n -E 75 "$lock" true 2>/dev/null || status=$?
+    [ "$status" -eq 0 ] && continue
+    tm=${lock##*/tmrun-}
+    tm=${tm%.lock}
+    if [ "$status" -ne 75 ]; then
+      echo "make run: $lock cannot be checked (is $tm running?): nothing was deleted" >&2
+      return 1
+    fi
+    holder=$(head -c 31 "$lock" 2>/dev/null | tr -d '\r\n')
+    echo "make run: $tm runs already on ${lock%/run/*} ($lock is held${holder:+ by process $holder});" \
+      "stop it${holder:+ (kill $holder)} and make run again: nothing was deleted" >&2
+    return 1
+  done
+}
+
+if [ "${1-}" == "--check" ]; then
+  check_no_tm_runs "$2"
+  exit
+fi
 build=$1
 dest=$2
-root=$(cd "$(dirname "$0")/.." && pwd)
 
 step=""
 fail() {
@@ -88,6 +120,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 step="laying the sample plant"
+check_no_tm_runs "$dest" || exit 1
 rm -rf "$dest"
 mkdir -p "$dest"
 cp -r "$root/examples/plant/." "$dest/" || fail "cannot copy examples/plant to $dest"

@@ -42,7 +42,7 @@ std::string_view readSubIdSlot(std::string_view slot) {
   return slot.substr(begin, end - begin);
 }
 
-std::string quotedCharacter(char c) { return "\"" + std::string(1, c) + "\""; }
+std::string quotedCharacter(char c) { return {'"', c, '"'}; }
 
 // "%02d" into the two characters of its slot, when the value fits them.
 bool putTwoDigitSlot(char* slot, int value) {
@@ -124,7 +124,7 @@ bool CTM_message::m_init(std::string_view raw) {
     errorText_ = text;
     return false;
   }
-  subId_.assign(subId);
+  subId_ = std::string(subId);
   const std::size_t length = static_cast<std::size_t>(dataLength);
   if (header + length + 1 != total) {
     errorText_ += "Header length: " + std::to_string(header) + " plus data length: " + std::to_string(length) +

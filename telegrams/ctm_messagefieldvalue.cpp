@@ -32,7 +32,7 @@ bool isNumber(CTM_fieldType type) {
 
 int typeCode(CTM_fieldType type) { return static_cast<int>(type); }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) { return std::string(1, '"').append(text).append(1, '"'); }
 
 // A printf form of exactly one conversion that takes the width first:
 // "%" flags "*" [precision] [l] conversion.

@@ -441,7 +441,7 @@ bool CTM_runningLs::m_enterBITWithScreening(int PIC, CTM_node* node, std::string
   item->m_markScreening();
   m_processEvent(item, CTM_BIT::ENTER, node, created, "");
   if (created) return true;  // answered once its data arrives
-  screeningStatus = item->m_getRequiredScreenLevel() == 0 ? "S" : "U";
+  screeningStatus = item->m_getRequiredScreenLevel() == 0 ? 'S' : 'U';
   m_processEvent(item, CTM_BIT::EXIT, node, false, "");
   m_remove(bitId);
   return true;

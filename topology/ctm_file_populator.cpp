@@ -220,7 +220,7 @@ std::string localEntityPath(const std::string& systemId, const std::filesystem::
   std::string path = systemId;
   for (std::string_view scheme : {"file://localhost/", "file:///", "file:/"}) {
     if (path.starts_with(scheme)) {
-      path = "/" + path.substr(scheme.size());
+      path.erase(0, scheme.size() - 1);  // keeps the scheme's last '/'
       break;
     }
   }

@@ -39,8 +39,8 @@ const c_exceptionHandling* exceptionHandlingFor(int kind) {
 }
 
 // Texts from telegrams and the topology, escaped so that a record stays one line.
-std::string inParens(std::string_view text) { return "(" + CTM_BIT_trace::m_escape(text) + ")"; }
-std::string inParens(int value) { return "(" + std::to_string(value) + ")"; }
+std::string inParens(std::string_view text) { return '(' + CTM_BIT_trace::m_escape(text) + ')'; }
+std::string inParens(int value) { return '(' + std::to_string(value) + ')'; }
 
 using c_criteria = CTM_itemCriteria;
 
@@ -117,7 +117,7 @@ void CTM_BIT::traceBIT(CTM_node* node, int kind, const std::string& text) {
   if (!trace_) return;
 
   const std::string tp = "TP=" + inParens(m_currentNodeId());
-  const std::string status = " " + traced(*this, c_criteria::BIT_status, c_criteria::BIT_status);
+  const std::string status = ' ' + traced(*this, c_criteria::BIT_status, c_criteria::BIT_status);
   int mark = CTM_BIT_trace::markInternal;
   std::string record;
   switch (kind) {

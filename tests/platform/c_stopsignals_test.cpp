@@ -1,5 +1,6 @@
-// The stop signals as a program started under nohup sees them: the SIGHUP its
-// starter ignores stays ignored, while SIGTERM still stops it.
+// The stop signals as a program started under nohup, or as a background job of a
+// script, sees them: the SIGHUP or SIGINT its starter ignores stays ignored, while
+// SIGTERM still stops it.
 #include "platform/c_stopsignals.h"
 
 #include <pthread.h>
@@ -9,21 +10,24 @@
 
 namespace {
 
-TEST(StopSignals, AHangUpThatTheStarterIgnoresIsNoStop) {
-  ASSERT_NE(::signal(SIGHUP, SIG_IGN), SIG_ERR);
-  ASSERT_TRUE(c_stopSignals::m_block());
-  ::raise(SIGHUP);
-  ::raise(SIGTERM);
-  EXPECT_EQ(c_stopSignals::m_wait(), SIGTERM);
-  sigset_t pending;
-  ASSERT_EQ(::sigpending(&pending), 0);
-  EXPECT_EQ(sigismember(&pending, SIGHUP), 0);
+TEST(StopSignals, ASignalThatTheStarterIgnoresIsNoStop) {
+  for (const int ignored : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(c_stopSignals::m_name(ignored));
+    ASSERT_NE(::signal(ignored, SIG_IGN), SIG_ERR);
+    ASSERT_TRUE(c_stopSignals::m_block());
+    ::raise(ignored);
+    ::raise(SIGTERM);
+    EXPECT_EQ(c_stopSignals::m_wait(), SIGTERM);
+    sigset_t pending;
+    ASSERT_EQ(::sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, ignored), 0);
 
-  sigset_t blocked;
-  sigemptyset(&blocked);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
-  ::signal(SIGHUP, SIG_DFL);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
+    ::signal(ignored, SIG_DFL);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,22 @@ extern char** environ;
 
 namespace {
 
+// Between fork and exec: every signal at its default action (exec keeps an
+// ignored one), then the ones asked for ignored, and none blocked. Only
+// async-signal-safe calls.
+void setChildSignals(const std::vector<int>& ignored) {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = SIG_DFL;
+  // Those that cannot be changed (SIGKILL, SIGSTOP, the C library's own) refuse it.
+  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &action, nullptr);
+  action.sa_handler = SIG_IGN;
+  for (const int signal : ignored) ::sigaction(signal, &action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 std::vector<char*> pointers(std::vector<std::string>& texts) {
   std::vector<char*> result;
   for (std::string& text : texts) result.push_back(text.data());
@@ -98,6 +114,7 @@ int c_startChild(const std::string& program, const std::vector<std::string>& arg
   // Between fork and exec the child only calls async-signal-safe functions.
   const pid_t pid = ::fork();
   if (pid == 0) {
+    setChildSignals(options.ignoredSignals);
     for (int stream = 0; stream < 3; ++stream) {
       if (options.streams[stream] == c_startOptions::closed) ::close(stream);
       if (options.streams[stream] >= 0 && ::dup2(options.streams[stream], stream) != stream) ::_exit(126);
@@ -137,10 +154,12 @@ c_childResult c_runChild(const std::string& program, const std::vector<std::stri
     return result;
   }
   int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const std::vector<int> noneIgnored;
 
   // Between fork and exec the child only calls async-signal-safe functions.
   pid_t pid = ::fork();
   if (pid == 0) {
+    setChildSignals(noneIgnored);
     ::dup2(input, 0);
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);

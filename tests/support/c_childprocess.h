@@ -1,7 +1,9 @@
 #pragma once
 // c_runChild: runs a program as a child process and collects what it printed and
 // how it ended. Standard input is empty; the environment is the test's own, with
-// the given variables set or (nullopt) removed.
+// the given variables set or (nullopt) removed. Every child starts with the
+// signals as a plain starter leaves them, whatever the test's own are (a suite
+// run under nohup ignores SIGHUP): each at its default action, none blocked.
 //
 //   c_childResult run = c_runChild(std::string(TM_BIN_DIR) + "/kelvane", {}, {.workDir = dir});
 //   EXPECT_EQ(run.exitStatus, 255);
@@ -65,6 +67,8 @@ struct c_startOptions {
   // Above 0: the child joins the network and mount namespaces of that process
   // (c_fakeNameServer's), in the test's working directory unless workDir says.
   int namespacesOf = 0;
+  // Signals the child starts with ignored, as a starter may leave them.
+  std::vector<int> ignoredSignals;
 };
 
 // In a child process of the test (async-signal-safe): a mount namespace of the

@@ -48,6 +48,7 @@ bool c_tmProcess::m_start(const std::string& tmId, const c_options& options) {
   start.softOnly = options.softOnly;
   start.heldToPermissions = options.heldToPermissions;
   start.fullFileSystemAt = options.fullFileSystemAt;
+  start.ignoredSignals = options.ignoredSignals;
   start.environment.insert(start.environment.end(), options.environment.begin(), options.environment.end());
   std::array<int, 3> childEnds{-1, -1, -1};
   const auto closeChildEnds = [&childEnds] {

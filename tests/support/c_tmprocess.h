@@ -8,6 +8,7 @@
 #include <csignal>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "tests/support/c_childprocess.h"
 
@@ -37,6 +38,7 @@ class c_tmProcess {
     // namespace of c_fakeNameServer's, say), not in the hosts file only.
     bool localNames = true;
     int namespacesOf = 0;  // see c_startOptions
+    std::vector<int> ignoredSignals;  // as its starter left them (c_startOptions)
   };
 
   c_tmProcess() = default;

@@ -25,16 +25,15 @@ std::string twoDigits(int n) {
 
 // A default specification: the segment's items go to the destination, all day long.
 std::string transSpecLine(const std::string& segment, const std::string& destination) {
-  std::vector<std::string> columns(46);
-  columns[0] = "Default";
-  columns[2] = segment;
-  columns[3] = segment + "DEF01";
-  columns[4] = "50";
-  columns[5] = "1";
+  std::vector<std::string> columns{"Default", "", segment, segment + "DEF01", "50", "1"};
+  columns.resize(46);
   columns[44] = destination;
   columns[45] = "2024010100000020371231235959";
   std::string line;
-  for (std::size_t i = 0; i < columns.size(); ++i) line += (i ? "\t" : "") + columns[i];
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) line += '\t';
+    line += columns[i];
+  }
   return line + "\r\n";
 }
 

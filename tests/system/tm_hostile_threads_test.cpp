@@ -25,6 +25,7 @@
 #include "core/ctm_config.h"
 #include "links/ctm_telegramframing.h"
 #include "platform/c_clock.h"
+#include "platform/c_waitable.h"
 #include "telegrams/ctm_bcim_message.h"
 #include "telegrams/ctm_cs_message.h"
 #include "telegrams/ctm_du_message.h"
@@ -219,6 +220,33 @@ class TmHostileLinks : public TmSystemTest, public ::testing::WithParamInterface
     }
     return -1;
   }
+  // Moves the test clock on a second at a time while a send of the TM waits for
+  // its socket, up to the send time-out, until the condition holds: the seconds
+  // since the last such wait began, or -1. The buffers take the TM's answers in
+  // fits and starts before they are full, so a send that waits may still end and
+  // the next one take its time anew; a wait has its time taken before it begins.
+  // Nothing else of the TM waits to write, and the peers write without waiting.
+  static int m_driveWhileSendBlocked(const std::function<bool()>& condition, int timeoutSeconds) {
+    std::uint64_t waitsSeen = 0;
+    int seconds = 0;
+    for (int moves = 0; moves < 1000; ++moves) {
+      const auto ready = [&] {
+        return condition() || c_writeWaitsEntered() != waitsSeen ||
+               (seconds < timeoutSeconds && c_writeWaiterCount() > 0);
+      };
+      if (!m_eventually(ready, 60000)) return -1;
+      if (condition()) return seconds;
+      if (c_writeWaitsEntered() != waitsSeen) {
+        waitsSeen = c_writeWaitsEntered();
+        seconds = 0;
+      }
+      if (seconds < timeoutSeconds && c_writeWaiterCount() > 0) {
+        c_clock::m_advanceMonotonic(1000);
+        ++seconds;
+      }
+    }
+    return -1;
+  }
   int m_serverPort() const { return kind_.name == std::string("TC") ? plant_->m_tcPort() : plant_->m_tmPort(); }
   // The connections accepted from the peer's address.
   std::size_t m_acceptedFromPeer() const {
@@ -313,15 +341,6 @@ TEST_P(TmHostileLinks, TheBadLinkIsDroppedWithAnEventWhileAControllerIsServed) {
   });
   c_fakeController other = m_controller(kind_.name == std::string("TC") ? 1 : 0);
   EXPECT_TRUE(other.m_bringUp());
-  if (misdeed == c_misdeed::stopsReading && kind_.server) {
-    // The send time-out counts once the TM's answers fill the buffers and it stops reading.
-    for (std::size_t read = events_.m_count(ev::TELEGRAM_READ), waits = 0; waits < 30; ++waits) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      const std::size_t now = events_.m_count(ev::TELEGRAM_READ);
-      if (now == read) break;
-      read = now;
-    }
-  }
 
   if (expected.deadlineSeconds < 0) {
     for (int second = 0; second < 60; ++second) {
@@ -335,7 +354,10 @@ TEST_P(TmHostileLinks, TheBadLinkIsDroppedWithAnEventWhileAControllerIsServed) {
     EXPECT_TRUE(again.m_send(kind_.peerKeepAlive) && again.m_expect(kind_.tmKeepAlive));
     EXPECT_TRUE(m_eventually([&] { return m_acceptedFromPeer() >= 2; })) << "both connections are recorded";
   } else {
-    const int took = m_driveUntil([&] { return m_recorded(expected.events) > before; }, expected.deadlineSeconds + 10);
+    const auto dropped = [&] { return m_recorded(expected.events) > before; };
+    const int took = misdeed == c_misdeed::stopsReading && kind_.server
+                         ? m_driveWhileSendBlocked(dropped, expected.deadlineSeconds)
+                         : m_driveUntil(dropped, expected.deadlineSeconds + 10);
     EXPECT_GE(took, 0) << "no event of the drop";
     // A step or two late: the TM's thread reacts to a move of the clock in real time.
     EXPECT_LE(took, expected.deadlineSeconds + 2);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "tests/support/c_temphome.h"
@@ -103,6 +104,27 @@ struct SurroundingsCase {
   std::function<void(const Surroundings&, pid_t)> check;  // after the stop
 };
 
+// Whether the signal is in a mask ("SigIgn", "SigBlk") that a status file of /proc shows.
+bool inMask(const std::filesystem::path& status, const std::string& mask, int signal) {
+  std::ifstream lines(status);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.starts_with(mask + ":")) return (std::stoull(line.substr(mask.size() + 1), nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
+// Ignored by the process and blocked by none of its threads, a signal is dropped
+// as it comes. A thread that blocks even SIGSEGV (a sanitizer's own) takes none.
+bool droppedAsItComes(pid_t pid, int signal) {
+  const std::filesystem::path process = "/proc/" + std::to_string(pid);
+  if (!inMask(process / "status", "SigIgn", signal)) return false;
+  for (const auto& thread : std::filesystem::directory_iterator(process / "task")) {
+    const std::filesystem::path status = thread.path() / "status";
+    if (inMask(status, "SigBlk", signal) && !inMask(status, "SigBlk", SIGSEGV)) return false;
+  }
+  return true;
+}
+
 using enum c_tmProcess::c_stream;
 const auto untouched = [](Surroundings&) { return std::pair<std::string, std::string>(); };
 
@@ -129,6 +151,12 @@ const SurroundingsCase surroundingsCases[] = {
        EXPECT_EQ(s.home.m_readFile("run/tmrun-TM32.lock"), std::to_string(pid) + "\n");
      }},
     {"its terminal gone", {inherited, inherited, inherited}, SIGHUP, untouched, {}},
+    {"a background job of a script, SIGINT ignored", {inherited, inherited, inherited}, SIGTERM,
+     [](Surroundings& s) {
+       s.options.ignoredSignals = {SIGINT};
+       return std::pair<std::string, std::string>();
+     },
+     {}},
     eventStoreCase("the events' store a folder", [](const std::string& store) {
       std::filesystem::create_directories(store);
     }, "Is a directory"),
@@ -196,10 +224,13 @@ const SurroundingsCase surroundingsCases[] = {
      [](const Surroundings& s, pid_t) { EXPECT_TRUE(s.home.m_exists("run/log/TM32_TMBase.Evt")); }},
 };
 
-// Whatever its standard streams, a stop signal of its terminal and an
-// installation it cannot wholly write, the TM runs, serves its controllers and
-// stops in order; what it cannot write to it says once on standard error.
+// Whatever its standard streams, a stop signal of its terminal, a signal its
+// starter ignores and an installation it cannot wholly write, the TM runs,
+// serves its controllers and stops in order; what it cannot write to it says
+// once on standard error.
 TEST_F(TmrunRunning, WhateverItsSurroundingsTheTmServesAndStopsInOrder) {
+  // The suite run under nohup: each TM still starts with SIGHUP as a plain starter leaves it.
+  ASSERT_NE(::signal(SIGHUP, SIG_IGN), SIG_ERR);
   for (const SurroundingsCase& test : surroundingsCases) {
     SCOPED_TRACE(test.name);
     Surroundings s;
@@ -218,6 +249,13 @@ TEST_F(TmrunRunning, WhateverItsSurroundingsTheTmServesAndStopsInOrder) {
     EXPECT_TRUE(m_connectWhenListening(controller.m_peer(), s.plant.m_tcPort(), controller.m_spec().address));
     EXPECT_TRUE(controller.m_send(CTM_tctm00_message(), 0));
     EXPECT_TRUE(controller.m_peer().m_expect(c_fakeController::m_wire(CTM_tmtc00_message(), 0)));
+    // A signal it started with ignored stops nothing: the TM goes on serving.
+    for (const int ignored : s.options.ignoredSignals) {
+      EXPECT_TRUE(droppedAsItComes(pid, ignored));
+      EXPECT_EQ(::kill(pid, ignored), 0);
+      EXPECT_TRUE(controller.m_send(CTM_tctm00_message(), 0));
+      EXPECT_TRUE(controller.m_peer().m_expect(c_fakeController::m_wire(CTM_tmtc00_message(), 0)));
+    }
     EXPECT_EQ(tm32.m_stop(test.stopSignal), 0);
     EXPECT_TRUE(controller.m_peer().m_expectClosed());
     EXPECT_EQ(tm32.m_captured(1), out);

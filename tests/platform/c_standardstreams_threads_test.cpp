@@ -1,0 +1,83 @@
+// A thread that serves peers writes its diagnostics to a standard stream that
+// nobody may read, and that other writers share: a line the stream cannot take
+// now, or that another writer's turn holds up, is dropped, never waited for.
+#include "platform/c_standardstreams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "tests/support/c_resourcebaseline.h"
+
+namespace {
+
+std::string drain(int readEnd) {
+  std::string text;
+  char block[4096];
+  ssize_t got = 0;
+  while ((got = ::read(readEnd, block, sizeof block)) > 0) text.append(block, static_cast<std::size_t>(got));
+  return text;
+}
+
+TEST(StandardStreams, AWriteNowToAFullStreamIsDroppedAndTheNextOneWithRoomWritten) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  const char block[4096] = {};
+  while (::write(ends[1], block, sizeof block) > 0) {
+  }
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, 0), 0);  // a stream blocks as a starter leaves it
+  const int saved = ::dup(c_standardStreams::error);
+  ASSERT_GE(saved, 0);
+  ::dup2(ends[1], c_standardStreams::error);
+
+  const bool full = c_standardStreams::m_writeNow(c_standardStreams::error, "ERROR: dropped\n");
+  const std::size_t filled = drain(ends[0]).size();
+  const bool withRoom = c_standardStreams::m_writeNow(c_standardStreams::error, "ERROR: written\n");
+
+  ::dup2(saved, c_standardStreams::error);
+  ::close(saved);
+  ::close(ends[1]);
+  EXPECT_FALSE(full);
+  EXPECT_GT(filled, 0u);
+  EXPECT_TRUE(withRoom);
+  EXPECT_EQ(drain(ends[0]), "ERROR: written\n");
+  ::close(ends[0]);
+}
+
+TEST(StandardStreams, ADiagnosticWhileAnotherWriterHasTheTurnIsDroppedAtOnce) {
+  const c_resourceBaseline baseline;
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const int saved = ::dup(c_standardStreams::error);
+  ASSERT_GE(saved, 0);
+  ::dup2(ends[1], c_standardStreams::error);
+
+  std::future<bool> diagnostic;
+  std::future_status returned = std::future_status::timeout;
+  {
+    const std::unique_lock<std::mutex> turn = c_standardStreams::m_takeTurnForTest();
+    diagnostic = std::async(std::launch::async, [] {
+      return c_standardStreams::m_writeNow(c_standardStreams::error, "ERROR: dropped\n");
+    });
+    returned = diagnostic.wait_for(std::chrono::seconds(10));  // at once, on any machine
+  }
+  const bool written = diagnostic.get();
+  const bool withTurn = c_standardStreams::m_writeNow(c_standardStreams::error, "ERROR: written\n");
+
+  ::dup2(saved, c_standardStreams::error);
+  ::close(saved);
+  ::close(ends[1]);
+  EXPECT_EQ(returned, std::future_status::ready);
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(withTurn);
+  EXPECT_EQ(drain(ends[0]), "ERROR: written\n");
+  ::close(ends[0]);
+  EXPECT_TRUE(baseline.m_isBack());
+}
+
+}  // namespace
