@@ -1,6 +1,7 @@
 #include "platform/c_diskspace.h"
 
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -19,6 +20,8 @@ bool c_diskHasRoom(const std::string& path) {
     if (errno != ENOENT || slash == std::string::npos || existing == "/") return true;
     existing.resize(slash == 0 ? 1 : slash);
   }
-  // A file system without an inode count (f_files 0) has no such limit.
-  return info.f_bavail > 0 && (info.f_files == 0 || info.f_favail > 0);
+  // Root may write into the blocks and inodes kept back for it. A file system
+  // without an inode count (f_files 0) has no such limit.
+  const bool root = ::geteuid() == 0;
+  return (root ? info.f_bfree : info.f_bavail) > 0 && (info.f_files == 0 || (root ? info.f_ffree : info.f_favail) > 0);
 }

@@ -166,9 +166,9 @@ bool c_eventStore::m_openLocked(std::uint64_t& size) {
       if (fd_ < 0) return false;
     }
     bool heldElsewhere = false;
-    // While another process has kept it from us, a short wait: no thread of ours
-    // stands still for long on every record while that process is stopped.
-    if (!lockWholeWithin(fd_, lockRefused_ ? lockRetryMs : lockWaitMs, heldElsewhere)) {
+    // While another process keeps it from us, one try without a wait: no thread of
+    // ours stands still on every record while that process is stopped.
+    if (!lockWholeWithin(fd_, lockRefused_ ? 0 : lockWaitMs, heldElsewhere)) {
       if (!heldElsewhere) {
         m_closeFile();
         return false;

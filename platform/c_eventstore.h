@@ -87,7 +87,6 @@ class c_eventStore {
   // Another process held the file's lock past the wait: said once, until a lock comes.
   bool lockRefused_ TM_GUARDED_BY(mutex_) = false;
   static constexpr int lockWaitMs = 1000;
-  static constexpr int lockRetryMs = 20;
   // After a rollover failed: the size at which it is tried again; 0 while none has failed.
   std::uint64_t rolloverRetrySize_ TM_GUARDED_BY(mutex_) = 0;
 };
