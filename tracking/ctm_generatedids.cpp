@@ -82,6 +82,7 @@ void CTM_generatedIds::m_enterDay(std::int64_t utcSeconds) {
   day_ = day;
   exhausted_ = false;
   taken_->reset();
+  noKeepingAside_.clear();
 }
 
 // The own folder is looked at for every number: the bag's trace must not go on
@@ -101,7 +102,15 @@ bool CTM_generatedIds::m_isFreeOfTraces(const std::string& id, const std::string
   switch (CTM_BIT_trace::m_ageOf(own, dayStart, lastWritten)) {
     case CTM_BIT_trace::c_age::none: return true;
     case CTM_BIT_trace::c_age::current: return false;
-    case CTM_BIT_trace::c_age::older: return CTM_BIT_trace::m_keepAside(own, lastWritten);
+    case CTM_BIT_trace::c_age::older: {
+      // What keeps one file from being renamed keeps its neighbours too: a
+      // folder of last year's files would cost a rename and an event each.
+      std::string folder = own.substr(0, own.rfind('/'));
+      if (noKeepingAside_.count(folder) != 0) return false;
+      if (CTM_BIT_trace::m_keepAside(own, lastWritten)) return true;
+      noKeepingAside_.insert(std::move(folder));
+      return false;
+    }
   }
   return false;
 }

@@ -13,7 +13,9 @@
 // segment's folder, is passed over, past 99999 too; only the numbers below the
 // highest the scan found are looked up in every segment's folder, the others in
 // the folder of the segment they go to, where an older file of the number is kept
-// aside so that the new bag's trace starts empty. The day never goes back: a
+// aside so that the new bag's trace starts empty. A folder where that fails once
+// (not writable, say) is not tried again that day: its numbers with an older file
+// are passed over, with one event. The day never goes back: a
 // report dated before it (a clock set back, two segments whose reports cross
 // midnight) goes on with the sequence of the later day. A day whose numbers are
 // all taken refuses its further bags without looking at the numbers again.
@@ -27,6 +29,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,4 +79,6 @@ class CTM_generatedIds {
   int filesBelow_ TM_GUARDED_BY(mutex_) = 0;
   bool exhausted_ TM_GUARDED_BY(mutex_) = false;  // every number of the day was found taken
   std::unique_ptr<c_numbers> taken_ TM_GUARDED_BY(mutex_);  // handed out or carried on the day
+  // The trace folders where an older file could not be kept aside on the day.
+  std::set<std::string> noKeepingAside_ TM_GUARDED_BY(mutex_);
 };

@@ -11,6 +11,7 @@
 #include "telegrams/ctm_mo_message.h"
 #include "telegrams/ctm_tmtc_message.h"
 #include "telegrams/ctm_ud_message.h"
+#include "platform/c_datetime.h"
 #include "tests/support/c_descriptorsqueeze.h"
 #include "tests/tm/segment_fixture.h"
 #include "tracking/ctm_bit_trace.h"
@@ -179,7 +180,8 @@ TEST_F(GeneratedIds, AreRefusedWithoutAWalkOnceTheDayIsUsedUp) {
 constexpr const char* noId = "           ";
 constexpr std::int64_t beforeMidnight = 11 * 3600 + 56 * 60 + 51;  // 2024-05-02 23:59:58 UTC
 constexpr std::int64_t afterMidnight = beforeMidnight + 3;           // 2024-05-03 00:00:01 UTC
-struct c_traceFileCase { const char* ls; const char* id; int daysBefore = 0; };
+// asideTaken: the name that an older file is kept aside under is taken.
+struct c_traceFileCase { const char* ls; const char* id; int daysBefore = 0; bool asideTaken = false; };
 // The id reported (blank: none), seconds after 2024-05-02 12:03:07 UTC.
 struct c_reportCase { const char* ls; const char* id; std::int64_t seconds = 0; };
 struct c_sharedIdCase {
@@ -188,6 +190,7 @@ struct c_sharedIdCase {
   std::vector<c_reportCase> reports;
   c_ids expected;  // the id each report ends with
   bool withoutTraceFolder = false;
+  std::size_t keepAsideFailures = 0;  // events
 };
 
 void PrintTo(const c_sharedIdCase& shared, std::ostream* out) { *out << shared.name; }
@@ -195,7 +198,11 @@ void PrintTo(const c_sharedIdCase& shared, std::ostream* out) { *out << shared.n
 class SharedIds : public GeneratedIds, public testing::WithParamInterface<c_sharedIdCase> {};
 
 TEST_P(SharedIds, NoTwoBagsOfTheTmShareAnId) {
-  for (const auto& file : GetParam().traceFiles) traceFile(file.id, file.daysBefore, file.ls);
+  for (const auto& file : GetParam().traceFiles) {
+    fs::path path = traceFile(file.id, file.daysBefore, file.ls);
+    const c_dateTime written = c_dateTime::m_fromSeconds(fixedNow - file.daysBefore * 24 * 3600);
+    if (file.asideTaken) writeFile(path.replace_extension(written.m_format(".%Y%m%d.trc")), "");
+  }
   if (GetParam().withoutTraceFolder) spoilTheTraceFolder();
   c_ids ids;
   for (const auto& report : GetParam().reports) {
@@ -206,6 +213,7 @@ TEST_P(SharedIds, NoTwoBagsOfTheTmShareAnId) {
     ids.push_back(bitId);
   }
   EXPECT_EQ(ids, GetParam().expected);
+  EXPECT_EQ(recorder_.m_count(ev::TRACE_KEEP_ASIDE_FAILED), GetParam().keepAsideFailures);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,6 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"E3201", "W3212400000", 366}, {"S3202", "W3212400001", 366}},
                        {{"E3201", noId}, {"E3201", noId, afterMidnight}, {"S3202", noId, afterMidnight}},
                        {"W3212300000", "W3212400000", "W3212400001"}},
+        c_sharedIdCase{"AFolderWhereAnOlderFileCannotBeKeptAsideIsNotTriedAgainThatDay",
+                       {{"E3201", "W3212300000", 366, true}, {"E3201", "W3212300001", 366, true},
+                        {"E3201", "W3212300002", 366}, {"E3201", "W3212400000", 366}},
+                       {{"E3201", noId}, {"E3201", noId, afterMidnight}},
+                       {"W3212300003", "W3212400000"}, false, 1},
         c_sharedIdCase{"ANumberABagOfAnotherSegmentCarriesIsPassedOver", {},
                        {{"E3201", noId}, {"S3202", "W3212300001"}, {"E3201", noId}},
                        {"W3212300000", "W3212300001", "W3212300002"}},
