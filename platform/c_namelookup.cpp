@@ -49,18 +49,19 @@ pid_t startHelper(const char* kind, const std::string& argument, int output, c_s
     return -1;
   }
   // Nothing of the TM's but the answer's pipe: no socket or file stays open in
-  // a helper, and it starts with the signals at their defaults, none blocked.
+  // a helper, and it starts with no signal blocked. The signals that the TM
+  // ignores stay ignored (exec resets only the caught ones): a helper is in the
+  // process group of the TM's starter, and a Ctrl-C on a script that started the
+  // TM in the background, or the SIGHUP that nohup kept from the TM, must not end
+  // a look-up under way, whose failure is remembered for a while.
   sigset_t none;
-  sigset_t all;
   ::sigemptyset(&none);
-  ::sigfillset(&all);
   int error = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, output, 1);
   if (error == 0) error = ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  if (error == 0) error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (error == 0) error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   if (error == 0) error = ::posix_spawnattr_setsigmask(&attributes, &none);
-  if (error == 0) error = ::posix_spawnattr_setsigdefault(&attributes, &all);
   pid_t helper = -1;
   if (error == 0) {
     std::string path = c_nameHelperPath();
