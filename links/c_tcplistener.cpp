@@ -5,6 +5,7 @@
 
 #include "core/ctm_logging.h"
 #include "platform/c_clock.h"
+#include "platform/c_namelookup.h"
 
 c_tcpListener::c_tcpListener(std::string name, c_peerNames& names)
     : name_(std::move(name)), names_(names), resolver_(names) {
@@ -100,13 +101,19 @@ void c_tcpListener::m_acceptLoop() {
   std::uint32_t ignored = 0;
   for (const std::string& address : configured_) dotted_.push_back(c_parseDottedAddress(address, ignored));
   configuredNames_ = static_cast<std::size_t>(std::count(dotted_.begin(), dotted_.end(), false));
+  addressWaitMs_ = nameWaitMs;
+  for (std::size_t i = 0; i < configured_.size(); ++i)
+    if (!dotted_[i]) addressWaitMs_ = std::max(addressWaitMs_, c_lookUpLimitMs(configured_[i]));
   c_waitable* const wakeUps[] = {stop_.m_getHandle(), resolver_.m_answered()};
   std::int64_t restUntilMs = 0;  // after a failed accept
   while (!stop_.m_isSet()) {
     m_setStatus(statusAccepting);
     m_handOverWaiting();
     const std::int64_t now = c_clock::m_monotonicMilliseconds();
-    std::int64_t deadlineMs = waiting_.empty() ? -1 : waiting_.front().deadlineMs;
+    const auto earliest = std::min_element(waiting_.begin(), waiting_.end(), [](const auto& one, const auto& other) {
+      return one.deadlineMs < other.deadlineMs;
+    });
+    std::int64_t deadlineMs = earliest == waiting_.end() ? -1 : earliest->deadlineMs;
     if (now < restUntilMs) {
       // Accepting nothing for now: only the stop, an answer or a deadline wakes the thread.
       deadlineMs = deadlineMs < 0 ? restUntilMs : std::min(deadlineMs, restUntilMs);
@@ -145,7 +152,7 @@ void c_tcpListener::m_admit(c_socket accepted, std::uint32_t peerAddress) {
   peer.socket = std::move(accepted);
   peer.address = peerAddress;
   peer.dotted = c_dottedAddress(peerAddress);
-  peer.deadlineMs = c_clock::m_monotonicMilliseconds() + nameWaitMs;
+  peer.acceptedMs = c_clock::m_monotonicMilliseconds();
   m_handOverWaiting();
 }
 
@@ -167,7 +174,7 @@ void c_tcpListener::m_handOverWaiting() {
   }
   const std::int64_t now = c_clock::m_monotonicMilliseconds();
   for (std::size_t i = 0; i < waiting_.size();) {
-    if (now < waiting_[i].deadlineMs && !m_knowsEnough(waiting_[i]))
+    if (!m_knowsEnough(waiting_[i]) && now < waiting_[i].deadlineMs)
       ++i;
     else
       m_handOverWaitingPeer(i);
@@ -182,7 +189,7 @@ bool c_tcpListener::m_knowsEnough(c_waitingPeer& peer) {
     peer.name = named ? name : std::string();
   }
   if (!peer.answered) resolver_.m_request({peer.address, {}});
-  bool known = peer.answered;
+  bool addressesKnown = true;
   // The configured names up to the first unit that the peer is for certain: their
   // look-ups go on beside that of the peer's name.
   for (std::size_t i = 0; i < configured_.size() && configuredNames_ > 0; ++i) {
@@ -193,12 +200,13 @@ bool c_tcpListener::m_knowsEnough(c_waitingPeer& peer) {
     std::uint32_t resolvedAddress = 0;
     if (!names_.m_recallHost(address, resolved, resolvedAddress)) {
       resolver_.m_request({0, address});
-      known = false;
+      addressesKnown = false;
     } else if (resolved && resolvedAddress == peer.address) {
       break;
     }
   }
-  return known;
+  peer.deadlineMs = peer.acceptedMs + (addressesKnown ? nameWaitMs : addressWaitMs_);
+  return peer.answered && addressesKnown;
 }
 
 void c_tcpListener::m_handOverWaitingPeer(std::size_t index) {

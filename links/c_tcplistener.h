@@ -12,9 +12,12 @@
 // threads and their answers are remembered (c_peerNames): a peer whose answers
 // are not all remembered waits, accepted, until they come, or for nameWaitMs at
 // most and is then handed on with what is known (without a name, say), while
-// the accept thread goes on accepting and handing on others. At most
-// maximumWaiting peers wait so; a peer accepted beyond that hands the one that
-// has waited longest on at once.
+// the accept thread goes on accepting and handing on others. While the address
+// of a configured name that it may be is still being looked up, it waits for as
+// long as that look-up may take (c_lookUpLimitMs) instead: a controller
+// configured by its name, whose name server answers only after a failover, is
+// matched, not refused. At most maximumWaiting peers wait so; a peer accepted
+// beyond that hands the one that has waited longest on at once.
 //
 // Threads: the owner opens, starts and closes; the accept thread is the only one
 // that calls m_onAccept and the only one that touches waiting_; statusMutex_
@@ -111,7 +114,8 @@ class c_tcpListener {
     c_socket socket;
     std::uint32_t address = 0;
     std::string dotted;
-    std::int64_t deadlineMs = 0;  // monotonic
+    std::int64_t acceptedMs = 0;  // monotonic
+    std::int64_t deadlineMs = 0;  // of its wait, as far as the answers it still needs allow
     bool answered = false;        // the answer to its own name has come (name empty: none)
     std::string name;
   };
@@ -121,7 +125,8 @@ class c_tcpListener {
   void m_admit(c_socket accepted, std::uint32_t peerAddress);
   // Hands on the waiting peers whose answers are known or whose time is up, in the order they came.
   void m_handOverWaiting();
-  // Whether every answer that the peer's match needs is known; asks for those that are not.
+  // Whether every answer that the peer's match needs is known; asks for those
+  // that are not and sets the end of the peer's wait by them.
   bool m_knowsEnough(c_waitingPeer& peer);
   // Hands on the waiting peer at index with what is known of it.
   void m_handOverWaitingPeer(std::size_t index);
@@ -139,10 +144,12 @@ class c_tcpListener {
   c_peerNames& names_;
   c_peerNameResolver resolver_;
   std::vector<c_waitingPeer> waiting_;  // in the order the peers came
-  // The accept thread's: m_configuredAddresses, which of them are dotted, and how many are not.
+  // The accept thread's: m_configuredAddresses, which of them are dotted, how
+  // many are not, and how long a peer may wait for their addresses.
   std::vector<std::string> configured_;
   std::vector<bool> dotted_;
   std::size_t configuredNames_ = 0;
+  std::int64_t addressWaitMs_ = nameWaitMs;
 
   mutable c_annotatedMutex statusMutex_;
   int status_ TM_GUARDED_BY(statusMutex_) = statusClosed;

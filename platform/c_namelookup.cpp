@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -48,18 +49,19 @@ pid_t startHelper(const char* kind, const std::string& argument, int output, c_s
     return -1;
   }
   // Nothing of the TM's but the answer's pipe: no socket or file stays open in
-  // a helper, and it starts with the signals at their defaults, none blocked.
+  // a helper, and it starts with no signal blocked. The signals that the TM
+  // ignores stay ignored (exec resets only the caught ones): a helper is in the
+  // process group of the TM's starter, and a Ctrl-C on a script that started the
+  // TM in the background, or the SIGHUP that nohup kept from the TM, must not end
+  // a look-up under way, whose failure is remembered for a while.
   sigset_t none;
-  sigset_t all;
   ::sigemptyset(&none);
-  ::sigfillset(&all);
   int error = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, output, 1);
   if (error == 0) error = ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  if (error == 0) error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (error == 0) error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   if (error == 0) error = ::posix_spawnattr_setsigmask(&attributes, &none);
-  if (error == 0) error = ::posix_spawnattr_setsigdefault(&attributes, &all);
   pid_t helper = -1;
   if (error == 0) {
     std::string path = c_nameHelperPath();
@@ -79,8 +81,8 @@ pid_t startHelper(const char* kind, const std::string& argument, int output, c_s
 
 // Runs the helper for one look-up: found with its answer in `text`, none or
 // failed with the failure (`call` for the name service's codes), or stopped.
-c_nameLookup runHelper(const char* kind, const std::string& argument, const char* call, c_waitable* stop,
-                       std::string& text, c_socketFailure& failure) {
+c_nameLookup runHelper(const char* kind, const std::string& argument, const char* call, std::int64_t limitMs,
+                       c_waitable* stop, std::string& text, c_socketFailure& failure) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return fail(failure, "pipe()", errno);
   const pid_t helper = startHelper(kind, argument, ends[1], failure);
@@ -89,7 +91,7 @@ c_nameLookup runHelper(const char* kind, const std::string& argument, const char
     ::close(ends[0]);
     return c_nameLookup::failed;
   }
-  const std::int64_t deadlineMs = c_clock::m_monotonicMilliseconds() + c_lookUpLimitMs();
+  const std::int64_t deadlineMs = c_clock::m_monotonicMilliseconds() + limitMs;
   std::string answer;
   // Stopped or failed: the helper is killed; found while its answer is read to the end.
   c_nameLookup cutShort = c_nameLookup::found;
@@ -141,13 +143,26 @@ c_nameLookup runHelper(const char* kind, const std::string& argument, const char
   return code == EAI_NONAME || code == EAI_NODATA ? c_nameLookup::none : c_nameLookup::failed;
 }
 
+c_resolverSettings readResolverSettings() {
+  struct __res_state state;
+  std::memset(&state, 0, sizeof state);
+  c_resolverSettings settings;
+  if (::res_ninit(&state) == 0) {
+    settings.servers = std::max(state.nscount, 1);
+    while (settings.searchDomains < MAXDNSRCH && state.dnsrch[settings.searchDomains] != nullptr)
+      ++settings.searchDomains;
+    ::res_nclose(&state);
+  }
+  return settings;
+}
+
 }  // namespace
 
 c_nameLookup c_lookUpHost(const std::string& host, std::uint32_t& address, c_waitable* stop,
                           c_socketFailure& failure) {
   if (c_parseDottedAddress(host, address)) return c_nameLookup::found;
   std::string dotted;
-  const c_nameLookup result = runHelper("forward", host, "getaddrinfo()", stop, dotted, failure);
+  const c_nameLookup result = runHelper("forward", host, "getaddrinfo()", c_lookUpLimitMs(host), stop, dotted, failure);
   if (result != c_nameLookup::found) return result;
   if (!c_parseDottedAddress(dotted, address)) return fail(failure, "tmnames", 0);
   return c_nameLookup::found;
@@ -159,7 +174,7 @@ bool c_resolveHost(const std::string& host, std::uint32_t& address, c_socketFail
 
 c_nameLookup c_lookUpName(std::uint32_t address, std::string& name, c_waitable* stop) {
   c_socketFailure ignored;
-  return runHelper("reverse", c_dottedAddress(address), "getnameinfo()", stop, name, ignored);
+  return runHelper("reverse", c_dottedAddress(address), "getnameinfo()", c_lookUpLimitMs({}), stop, name, ignored);
 }
 
 const std::string& c_nameHelperPath() {
@@ -173,17 +188,15 @@ const std::string& c_nameHelperPath() {
   return path;
 }
 
-std::int64_t c_lookUpLimitMs() {
-  // The configuration as the helper's resolver reads it; it makes no query.
-  struct __res_state settings;
-  std::memset(&settings, 0, sizeof settings);
-  int servers = 1;
-  if (::res_ninit(&settings) == 0) {
-    servers = settings.nscount > 0 ? settings.nscount : 1;
-    ::res_nclose(&settings);
-  }
-  return servers * std::int64_t{1000} + 500;
+std::int64_t c_lookUpLimitMs(const std::string& host, const c_resolverSettings& settings) {
+  // Whether the name as given is asked first (enough dots) or last changes only
+  // the order; a name with a trailing dot is complete and searched in no domain.
+  const bool complete = host.empty() || host.back() == '.';
+  const std::int64_t names = complete ? 1 : 1 + settings.searchDomains;
+  return std::min(names * std::max(settings.servers, 1) * 1000 + 500, maximumLookUpMs);
 }
+
+std::int64_t c_lookUpLimitMs(const std::string& host) { return c_lookUpLimitMs(host, readResolverSettings()); }
 
 std::string c_socketFailureText(const c_socketFailure& failure) {
   const std::string call = failure.call;

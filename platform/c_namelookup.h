@@ -7,9 +7,9 @@
 // servers take, up to (1 + search domains) x servers x tries x time-out, and
 // nothing in the process can cut such a call short. So every look-up runs in a
 // child process of its own, the helper tmnames beside the program's executable,
-// which gives each name server one try of one second. The caller waits for its
-// answer, its stop object or the deadline (one second per name server and half
-// a second more): on stop or deadline the helper is killed and reaped, so a
+// which gives each name server one try of one second for each name it asks.
+// The caller waits for its answer, its stop object or the deadline
+// (c_lookUpLimitMs): on stop or deadline the helper is killed and reaped, so a
 // look-up that is abandoned holds no thread and a stop never waits for one.
 //
 // Failures name the call: "getaddrinfo()" or "getnameinfo()" with the name
@@ -47,6 +47,18 @@ c_nameLookup c_lookUpName(std::uint32_t address, std::string& name, c_waitable* 
 
 // The helper's path: tmnames in the folder of the running executable.
 const std::string& c_nameHelperPath();
-// How long a look-up may take before it counts as unanswered: one second for
-// each name server of the resolver's configuration and half a second more.
-std::int64_t c_lookUpLimitMs();
+
+// What of the resolver's configuration bounds a look-up.
+struct c_resolverSettings {
+  int servers = 1;
+  int searchDomains = 0;
+};
+// How long a look-up may take before it counts as unanswered: a second for each
+// name server, for each name that the resolver may ask, and half a second more,
+// but never more than maximumLookUpMs. A forward look-up of `host` asks for the
+// name as given and for it in each search domain, one after the other (a name
+// with a trailing dot only as given); a reverse one (host empty) for one name.
+constexpr std::int64_t maximumLookUpMs = 4000;
+std::int64_t c_lookUpLimitMs(const std::string& host, const c_resolverSettings& settings);
+// The same with the resolver's configuration as the helper reads it (no query).
+std::int64_t c_lookUpLimitMs(const std::string& host);

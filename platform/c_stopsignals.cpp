@@ -47,8 +47,11 @@ bool c_stopSignals::m_block() {
     if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) ignored |= 1u << signal;
   }
   ignoredAtStart = ignored;
+  struct sigaction childDefault {};
+  childDefault.sa_handler = SIG_DFL;
+  sigemptyset(&childDefault.sa_mask);
   const sigset_t set = stopSet();
-  return ::pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
+  return ::sigaction(SIGCHLD, &childDefault, nullptr) == 0 && ::pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
 }
 
 int c_stopSignals::m_wait() {

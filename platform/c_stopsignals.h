@@ -14,7 +14,10 @@
 
 class c_stopSignals {
  public:
-  // Blocks them in the calling thread (and so in every thread it starts); false when that fails.
+  // Blocks them in the calling thread (and so in every thread it starts); false
+  // when that fails. Also sets SIGCHLD to its default, which a starter that
+  // ignores it passes on: ignored, the program's children are reaped by the
+  // system, and a wait for one child would wait for all of them and then fail.
   static bool m_block();
   // Waits until one of them comes; its number.
   static int m_wait();

@@ -174,8 +174,9 @@ TEST_F(ListenerTest, AnAcceptWithoutDescriptorsRestsAndServesAgain) {
 
 // Peers named by a look-up that the test holds: the look-up of 127.0.0.1 hangs,
 // as one that a silent name server never answers, until the test releases it,
-// and then gives "localhost"; other addresses have no name. The clock stands
-// still, so that a peer waits for its name until the test moves the clock on.
+// and then gives "localhost"; other addresses have no name. Every configured
+// name hangs so too, and then gives 127.0.0.1. The clock stands still, so that
+// a peer waits for its name until the test moves the clock on.
 class ListenerNamesTest : public ListenerTest {
  protected:
   void SetUp() override {
@@ -193,22 +194,26 @@ class ListenerNamesTest : public ListenerTest {
     ASSERT_TRUE(listener_->m_open(0, "127.0.0.1"));
     ASSERT_TRUE(listener_->m_start());
   }
-  // Until the test releases it, or the resolver abandons it.
-  c_nameLookup m_lookUp(std::uint32_t address, std::string& name, c_waitable* stop) {
-    if (address != loopback_) return c_nameLookup::none;
+  // Until the test releases it (true), or the resolver abandons it.
+  bool m_hang(c_waitable* stop) {
     {
       const std::lock_guard lock(mutex_);
-      ++loopbackLookUps_;
       hanging_ = true;
       changed_.notify_all();
     }
     c_waitable* const ends[] = {stop, released_.m_getHandle()};
     const bool released = c_waitForAny(ends, 2, -1) == 1;
+    const std::lock_guard lock(mutex_);
+    hanging_ = false;
+    return released;
+  }
+  c_nameLookup m_lookUp(std::uint32_t address, std::string& name, c_waitable* stop) {
+    if (address != loopback_) return c_nameLookup::none;
     {
       const std::lock_guard lock(mutex_);
-      hanging_ = false;
+      ++loopbackLookUps_;
     }
-    if (!released) return c_nameLookup::stopped;
+    if (!m_hang(stop)) return c_nameLookup::stopped;
     name = "localhost";
     return c_nameLookup::found;
   }
@@ -229,9 +234,14 @@ class ListenerNamesTest : public ListenerTest {
   bool hanging_ = false;
   c_event released_;
   int loopbackLookUps_ = 0;
-  c_peerNames names_{[this](std::uint32_t address, std::string& name, c_waitable* stop) {
-    return m_lookUp(address, name, stop);
-  }};
+  c_peerNames names_{[this](std::uint32_t address, std::string& name,
+                            c_waitable* stop) { return m_lookUp(address, name, stop); },
+                     c_peerNames::defaultTimeToLiveMs, c_peerNames::defaultUnansweredTimeToLiveMs,
+                     [this](const std::string&, std::uint32_t& address, c_waitable* stop, c_socketFailure&) {
+                       if (!m_hang(stop)) return c_nameLookup::stopped;
+                       address = loopback_;
+                       return c_nameLookup::found;
+                     }};
   CTM_testServerLh first_;
   CTM_testServerLh second_;
   std::unique_ptr<c_testListener> listener_;
@@ -269,6 +279,25 @@ TEST_F(ListenerNamesTest, APeerWhoseNameDoesNotComeHoldsUpNoOtherAndGoesOnWithou
   ASSERT_EQ(m_argumentsOf(ev::LS_ACCEPTED_NAMED).size(), 1u);
   EXPECT_EQ(m_argumentsOf(ev::LS_ACCEPTED_NAMED)[0][1], "localhost");
   EXPECT_EQ(loopbackLookUps_, 1);
+}
+
+// A controller configured by its name, whose address comes after more than the
+// second a peer waits for its own name (the first name server down), is
+// matched all the same: it waits as long as that look-up may take (at least
+// 1.5 s), while a peer that is matched by its dotted address is served at once.
+TEST_F(ListenerNamesTest, APeerWaitsForTheLateAddressOfAConfiguredName) {
+  m_listen({{"127.0.0.2", &second_}, {"tc3201.plant.local", &first_}});
+  c_fakePeer controller;
+  ASSERT_TRUE(controller.m_connect("127.0.0.1", listener_->m_getPort()));
+  ASSERT_TRUE(m_awaitHangingLookUp());
+  c_clock::m_advanceMonotonic(1300);
+  c_fakePeer other;
+  ASSERT_TRUE(other.m_connect("127.0.0.1", listener_->m_getPort(), "127.0.0.2"));
+  EXPECT_TRUE(m_exchangesKeepAlive(other));
+  m_release();
+  EXPECT_TRUE(m_exchangesKeepAlive(controller));
+  EXPECT_TRUE(m_eventually([this] { return first_.inits == 1; }));
+  EXPECT_EQ(events_.m_count(ev::LS_PEER_CLOSED), 0u);
 }
 
 // The close does not wait for the look-up: it abandons it, closes the peer that

@@ -44,6 +44,26 @@ TEST(NameLookUp, ForwardAndReverseAnswersComeFromTheHelper) {
   EXPECT_TRUE(noChildLeft());
 }
 
+// A second for each name server and each name the resolver may ask, capped.
+TEST(NameLookUp, ItsLimitCountsTheServersAndTheNamesTheResolverMayAsk) {
+  struct c_case {
+    const char* host;  // empty: a reverse look-up
+    c_resolverSettings settings;
+    std::int64_t limitMs;
+  };
+  const c_case cases[] = {{"tc3201", {1, 0}, 1500},
+                          {"tc3201", {1, 2}, 3500},
+                          {"tc3201.plant.local", {1, 2}, 3500},
+                          {"tc3201.plant.local.", {2, 2}, 2500},
+                          {"", {2, 6}, 2500},
+                          {"tc3201", {3, 1}, maximumLookUpMs}};
+  for (const c_case& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + " with " + std::to_string(c.settings.servers) + " servers and " +
+                 std::to_string(c.settings.searchDomains) + " domains");
+    EXPECT_EQ(c_lookUpLimitMs(c.host, c.settings), c.limitMs);
+  }
+}
+
 TEST(NameLookUp, AStopAbandonsTheLookUpAndItsHelper) {
   c_event stop;
   stop.m_set();
