@@ -63,7 +63,9 @@ TEST_F(TmLoad, BagsInFlightTakeNoDescriptorsOfTheirOwn) {
   EXPECT_EQ(figures.bagsInFlight, 2u * bagsInFlight);
   EXPECT_LE(figures.descriptorsHeld - figures.descriptorsUp, static_cast<int>(c_appendFileSet::largestSet));
   EXPECT_LE(figures.descriptorsLoaded - figures.descriptorsUp, static_cast<int>(c_appendFileSet::largestSet));
-  EXPECT_EQ(figures.threadsHeld, figures.threadsUp);
+  // A listener's extra look-up threads of the links' coming up may still end
+  // meanwhile; none starts while the bags are held.
+  EXPECT_LE(figures.threadsHeld, figures.threadsUp);
 }
 
 }  // namespace
