@@ -193,20 +193,16 @@ TEST_F(CEventStore, AFullDiskRefusesTheRecordAndTheLogGoesOnWhenThereIsRoom) {
   std::filesystem::create_directories(path().parent_path());
   const std::string folder = path().parent_path().string();
   const std::string filler = folder + "/filler";
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (!c_mountFullFileSystem(folder.c_str(), filler.c_str())) ::_exit(2);
-    c_eventStore store(path().string(), 1 << 20);
-    if (append(store) || append(store)) ::_exit(3);
-    std::filesystem::remove(filler);
-    c_eventRecord record = sampleRecord(1, {"after"});
-    ::_exit(store.m_append(record) && record.number == 1 && readAll() == upFrom(1, 1) ? 0 : 4);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no file system of its own, 3: a record taken, 4: none after";
+  EXPECT_EQ(c_exitStatusInChild([&] {
+              if (!c_mountFullFileSystem(folder.c_str(), filler.c_str())) return 2;
+              c_eventStore store(path().string(), 1 << 20);
+              if (append(store) || append(store)) return 3;
+              std::filesystem::remove(filler);
+              c_eventRecord record = sampleRecord(1, {"after"});
+              return store.m_append(record) && record.number == 1 && readAll() == upFrom(1, 1) ? 0 : 4;
+            }),
+            0)
+      << "2: no file system of its own, 3: a record taken, 4: none after";
 }
 
 // A rollover whose rename fails loses nothing: the store grows past its size,
@@ -245,21 +241,15 @@ TEST_F(CEventStore, AStoreThatIsNoRegularFileTakesNoRecordAndNeverWaits) {
   for (const auto& [kind, make] : kinds) {
     SCOPED_TRACE(kind);
     make();
-    // In a child, so that a writer that waits for ever can be ended.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      c_eventStore store(path().string(), 1u << 30);
-      int taken = 0;
-      for (int i = 0; i < 200; ++i) taken += append(store, {std::string(1000, 'x')}) ? 1 : 0;
-      ::_exit(taken);
-    }
-    int status = 0;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < giveUp)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (::kill(child, SIGKILL) == 0 && ::waitpid(child, &status, 0) == child) ADD_FAILURE() << "the writer waits";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "records taken: " << WEXITSTATUS(status);
+    // In a child, so that a writer that waits for ever can be ended: the records it got taken.
+    EXPECT_EQ(c_exitStatusInChild([&] {
+                c_eventStore store(path().string(), 1u << 30);
+                int taken = 0;
+                for (int i = 0; i < 200; ++i) taken += append(store, {std::string(1000, 'x')}) ? 1 : 0;
+                return taken;
+              }),
+              0)
+        << "-1: the writer waits";
     EXPECT_FALSE(std::filesystem::exists(missing));
     if (stalledReader >= 0) ::close(stalledReader);
     stalledReader = -1;

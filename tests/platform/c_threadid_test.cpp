@@ -1,11 +1,12 @@
 #include "platform/c_threadid.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "tests/support/c_childprocess.h"
 
 namespace {
 
@@ -15,12 +16,7 @@ TEST(CThreadId, IsTheKernelIdOfTheCallingThreadAlsoAfterAFork) {
   std::int32_t other = 0;
   std::thread([&other] { other = c_currentThreadId(); }).join();
   EXPECT_NE(other, c_currentThreadId());
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(c_currentThreadId() == ::getpid() ? 0 : 1);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(c_exitStatusInChild([] { return c_currentThreadId() == ::getpid() ? 0 : 1; }), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -134,6 +135,23 @@ int c_startChild(const std::string& program, const std::vector<std::string>& arg
   for (const int descriptor : namespaces)
     if (descriptor >= 0) ::close(descriptor);
   return pid;
+}
+
+int c_exitStatusInChild(const std::function<int()>& body, int timeoutMs) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= giveUp) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 c_childResult c_runChild(const std::string& program, const std::vector<std::string>& arguments,

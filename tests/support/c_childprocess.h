@@ -9,6 +9,7 @@
 //   EXPECT_EQ(run.exitStatus, 255);
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -75,6 +76,12 @@ struct c_startOptions {
 // process's own, with a small file system mounted on the folder and filled up by
 // the file `filler` in it. False when it cannot be done (only root can).
 bool c_mountFullFileSystem(const char* folder, const char* filler);
+
+// Runs body in a forked child of the test (a copy of this process, so body may
+// block, mount or crash without harming the test) and gives what it returned as
+// the child's exit status; -1 when it did not end within timeoutMs (it is killed)
+// or a signal ended it.
+int c_exitStatusInChild(const std::function<int()>& body, int timeoutMs = 30000);
 
 // Starts the program; its process id, or -1 when none starts.
 int c_startChild(const std::string& program, const std::vector<std::string>& arguments,
