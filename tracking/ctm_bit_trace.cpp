@@ -291,7 +291,7 @@ bool CTM_BIT_trace::writeTraceRecord(int mark, int kind, const std::string& text
 }
 
 bool CTM_BIT_trace::findLastTraceNumber(const std::string& tmId, const std::string& lsId, const std::string& prefix,
-                                        int& last, std::int64_t writtenSince) {
+                                        int& last, std::int64_t dayStart) {
   last = -1;
   if (!idsArePathComponents({{"TM id", &tmId}, {"segment id", &lsId}})) return false;
   std::string segmentDirectory;
@@ -317,15 +317,15 @@ bool CTM_BIT_trace::findLastTraceNumber(const std::string& tmId, const std::stri
       CTM_logging::m_log(1, ev::TRACE_DIRECTORY_UNUSABLE, "s", path);
       return false;
     }
-    // Highest first, and only a file of the day counts: its number may have
-    // files of earlier years, which are not looked at further.
+    // Highest first, and a file of an earlier year counts for nothing: the
+    // number may have a file of the day in another folder of the TM.
     std::vector<std::pair<int, const std::string*>> numbered;
     for (const std::string& name : names)
       if (int number = traceNumberOf(name, prefix, folder); number >= 0) numbered.emplace_back(number, &name);
     std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [number, name] : numbered) {
       std::int64_t lastWritten = 0;
-      if (m_ageOf(path + '/' + *name, writtenSince, lastWritten) != c_age::current) continue;
+      if (m_ageOf(path + '/' + *name, dayStart, lastWritten) != c_age::ofTheDay) continue;
       last = number;
       CTM_logging::m_log(4, ev::TRACE_SCAN_FOUND, "si", path + '/' + *name, last);
       return true;
@@ -338,7 +338,7 @@ CTM_BIT_trace::c_age CTM_BIT_trace::m_ageOf(const std::string& path, std::int64_
                                             std::int64_t& lastWritten) {
   if (path.empty() || c_fileSystem::m_kindOf(path, lastWritten) == c_fileSystem::c_pathKind::missing)
     return c_age::none;
-  return lastWritten >= dayStart ? c_age::current : c_age::older;
+  return m_isOfAnEarlierYear(lastWritten, dayStart) ? c_age::ofAnEarlierYear : c_age::ofTheDay;
 }
 
 bool CTM_BIT_trace::m_keepAside(const std::string& path, std::int64_t lastWritten) {

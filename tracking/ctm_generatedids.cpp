@@ -76,7 +76,9 @@ void CTM_generatedIds::m_enterDay(std::int64_t utcSeconds) {
     filesBelow_ = scanned ? highest + 1 : numberCount;
     next_ = scanned ? highest + 1 : sequenceAfterFailedScan;
   } else {
-    filesBelow_ = 0;
+    // No scan saw this day's files: a clock set back may have let an earlier
+    // run of the TM reach the day already.
+    filesBelow_ = numberCount;
     next_ = 0;
   }
   day_ = day;
@@ -95,14 +97,14 @@ bool CTM_generatedIds::m_isFreeOfTraces(const std::string& id, const std::string
     for (const std::string& other : segmentIds_()) {
       if (other == lsId) continue;
       const std::string path = CTM_BIT_trace::m_pathOf(home, tmId_, other, id);
-      if (CTM_BIT_trace::m_ageOf(path, dayStart, lastWritten) == CTM_BIT_trace::c_age::current) return false;
+      if (CTM_BIT_trace::m_ageOf(path, dayStart, lastWritten) == CTM_BIT_trace::c_age::ofTheDay) return false;
     }
   }
   const std::string own = CTM_BIT_trace::m_pathOf(home, tmId_, lsId, id);
   switch (CTM_BIT_trace::m_ageOf(own, dayStart, lastWritten)) {
     case CTM_BIT_trace::c_age::none: return true;
-    case CTM_BIT_trace::c_age::current: return false;
-    case CTM_BIT_trace::c_age::older: {
+    case CTM_BIT_trace::c_age::ofTheDay: return false;
+    case CTM_BIT_trace::c_age::ofAnEarlierYear: {
       // What keeps one file from being renamed keeps its neighbours too: a
       // folder of last year's files would cost a rename and an event each.
       std::string folder = own.substr(0, own.rfind('/'));

@@ -4,21 +4,25 @@
 // digits) and a five-digit daily sequence that every segment of the TM shares, so
 // that two bags of one TM never share an id.
 //
-// Trace files stay until the operator removes them and an id names no year, so
-// only a file last written on the sequence's day (UTC) is the day's. The first id
-// after the start goes on after the highest number among the day's files of all
-// the TM's segments (50000 when a folder cannot be scanned); that scan runs once.
-// A new day starts at 00000: its files can only be this process's own. A number
-// handed out or carried by a bag of the TM, or whose file of the day lies in a
-// segment's folder, is passed over, past 99999 too; only the numbers below the
-// highest the scan found are looked up in every segment's folder, the others in
-// the folder of the segment they go to, where an older file of the number is kept
-// aside so that the new bag's trace starts empty. A folder where that fails once
-// (not writable, say) is not tried again that day: its numbers with an older file
-// are passed over, with one event. The day never goes back: a
-// report dated before it (a clock set back, two segments whose reports cross
-// midnight) goes on with the sequence of the later day. A day whose numbers are
-// all taken refuses its further bags without looking at the numbers again.
+// Trace files stay until the operator removes them and an id names no year: a
+// file of the day's prefix is the day's unless it was last written more than
+// half a year before the day (CTM_BIT_trace::m_isOfAnEarlierYear), for a clock
+// set back leaves files of the day with times hours or days before it. The first
+// id after the start goes on after the highest number among the day's files of
+// all the TM's segments (50000 when a folder cannot be scanned); that scan runs
+// once. A later day starts at 00000. A number handed out or carried by a bag of
+// the TM, or whose file of the day lies in a segment's folder, is passed over,
+// past 99999 too: the numbers below the highest the scan found, and every number
+// of a day the scan did not see (an earlier run of the TM may have reached it
+// before the clock was set back), are looked up in every segment's folder, the
+// others in the folder of the segment they go to. There a file of an earlier
+// year is kept aside so that the new bag's trace starts empty. A folder where
+// that fails once (not writable, say) is not tried again that day: its numbers
+// with a file of an earlier year are passed over, with one event. The day never
+// goes back: a report dated before it (a clock set back, two segments whose
+// reports cross midnight) goes on with the sequence of the later day. A day
+// whose numbers are all taken refuses its further bags without looking at the
+// numbers again.
 //
 // Threads: any; mutex_ guards the state. It is taken under a segment lock, never
 // the other way round, and only the configuration, the logging and the trace
@@ -65,7 +69,7 @@ class CTM_generatedIds {
   // own; the first day starts after a scan of the trace folders.
   void m_enterDay(std::int64_t utcSeconds) TM_REQUIRES(mutex_);
   // Whether no trace file of the day holds the id: in any segment's folder when
-  // lookEverywhere, else in lsId's only; an older file there is kept aside.
+  // lookEverywhere, else in lsId's only; one of an earlier year there is kept aside.
   bool m_isFreeOfTraces(const std::string& id, const std::string& lsId, bool lookEverywhere) TM_REQUIRES(mutex_);
 
   const std::string tmId_;
