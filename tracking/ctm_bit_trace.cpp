@@ -15,6 +15,7 @@
 #include "platform/c_errortext.h"
 #include "platform/c_filesystem.h"
 #include "platform/c_standardstreams.h"
+#include "tracking/ctm_generatedids.h"
 
 namespace {
 
@@ -213,6 +214,7 @@ bool CTM_BIT_trace::m_init() {
     return false;
   }
   if (!idsArePathComponents({{"TM id", &tmId_}, {"segment id", &lsId_}, {"BIT_ID", &bitId_}})) return false;
+  if (!m_setEarlierYearAside()) return false;
   const std::vector<std::string> levels = {"run", "log", tmId_, lsId_, bitId_.substr(6, 2)};
   std::string directory = knownFolderOf(levels);
   if (!directory.empty()) {
@@ -225,6 +227,18 @@ bool CTM_BIT_trace::m_init() {
   knownFolders().m_add(directory);
   open_ = m_openFile(directory, true);
   return open_;
+}
+
+// Every segment a bag crosses may hold the file of last year's bag of the id,
+// not only the one that generated it, and a neighbouring TM's ids come back as
+// well. A controller's id names the same bag however old its file is.
+bool CTM_BIT_trace::m_setEarlierYearAside() {
+  std::int64_t dayStart = 0;
+  if (!CTM_generatedIds::m_dayStartOf(bitId_, c_clock::m_utcSeconds(), dayStart)) return true;
+  const std::string path = m_pathOf(CTM_config::m_getHomePath(), tmId_, lsId_, bitId_);
+  std::int64_t lastWritten = 0;
+  if (m_ageOf(path, dayStart, lastWritten) != c_age::ofAnEarlierYear) return true;
+  return m_keepAside(path, lastWritten, ev::TRACE_EARLIER_YEAR_NOT_CONTINUED);
 }
 
 bool CTM_BIT_trace::m_openFile(const std::string& directory, bool reportFailure) {
@@ -341,14 +355,14 @@ CTM_BIT_trace::c_age CTM_BIT_trace::m_ageOf(const std::string& path, std::int64_
   return m_isOfAnEarlierYear(lastWritten, dayStart) ? c_age::ofAnEarlierYear : c_age::ofTheDay;
 }
 
-bool CTM_BIT_trace::m_keepAside(const std::string& path, std::int64_t lastWritten) {
+bool CTM_BIT_trace::m_keepAside(const std::string& path, std::int64_t lastWritten, unsigned failureEvent) {
   constexpr std::string_view suffix = ".trc";
   const std::string aside =
       path.substr(0, path.size() - suffix.size()) + c_dateTime::m_fromSeconds(lastWritten).m_format(".%Y%m%d") +
       std::string(suffix);
   int error = 0;
   if (!c_fileSystem::m_renameWithoutReplacing(path, aside, error)) {
-    CTM_logging::m_log(2, ev::TRACE_KEEP_ASIDE_FAILED, "sss", path, aside, c_systemErrorText(error));
+    CTM_logging::m_log(2, failureEvent, "sss", path, aside, c_systemErrorText(error));
     return false;
   }
   CTM_logging::m_log(4, ev::TRACE_KEPT_ASIDE, "ss", path, aside);

@@ -54,11 +54,11 @@ class CTM_BIT_trace {
   // year, whose last writing it gives.
   enum class c_age { none, ofTheDay, ofAnEarlierYear };
   static c_age m_ageOf(const std::string& path, std::int64_t dayStart, std::int64_t& lastWritten);
-  // Ids repeat every year: the file of an earlier year of an id that is handed
-  // out anew keeps its bag's history as "<BIT_ID>.<yyyymmdd>.trc" in its folder,
+  // Ids repeat every year: the file of an earlier year of an id that a new bag
+  // carries keeps its bag's history as "<BIT_ID>.<yyyymmdd>.trc" in its folder,
   // after the day (UTC) it was last written, a name that no number scan counts.
-  // False, with an event, when it cannot (that name is taken, say).
-  static bool m_keepAside(const std::string& path, std::int64_t lastWritten);
+  // False, with failureEvent, when it cannot (that name is taken, say).
+  static bool m_keepAside(const std::string& path, std::int64_t lastWritten, unsigned failureEvent);
   // Where the trace file of an item of the segment lies below the installation
   // home; empty for ids that name no trace file.
   static std::string m_pathOf(const std::string& home, const std::string& tmId, const std::string& lsId,
@@ -76,6 +76,9 @@ class CTM_BIT_trace {
   bool m_openFile(const std::string& directory, bool reportFailure);
   void m_closeFile();
   void m_buildDescription();
+  // A bag under a generated id never goes on in the file of an earlier year's bag
+  // of that id: false when that file is there and cannot be kept aside.
+  bool m_setEarlierYearAside();
 
   bool open_ = false;
   c_appendFileSet::c_member member_ = c_appendFileSet::noMember;

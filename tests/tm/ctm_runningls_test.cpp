@@ -71,13 +71,13 @@ TEST_F(GeneratedIds, WrapTo00000WithAnEventPast99999) {
 
 // A number handed out anew keeps the older trace file in its segment's folder
 // aside, named after the day it was last written, and the new bag's trace starts
-// empty; where that name is taken the number is not handed out. An id that a
-// controller reports goes on in its file.
+// empty; where that name is taken the number is not handed out. A controller's
+// own id goes on in its file.
 TEST_F(GeneratedIds, AnOlderTraceFileOfTheNumberIsKeptAside) {
   const fs::path older = traceFile("W3212300000", 366, "E3201", "old bag\n");  // 2023-05-02
   const fs::path blocked = traceFile("W3212300001", 366, "E3201", "old bag 1\n");
   writeFile(blocked.parent_path() / "W3212300001.20230502.trc", "kept before\n");
-  const fs::path reported = traceFile("W3212300007", 366, "E3201", "old bag 7\n");
+  const fs::path reported = traceFile("A9912300007", 366, "E3201", "old bag 7\n");
   EXPECT_EQ(enter(), "W3212300000");
   EXPECT_EQ(contentsOf(older.parent_path() / "W3212300000.20230502.trc"), "old bag\n");
   EXPECT_NE(contentsOf(older), "");
@@ -85,7 +85,7 @@ TEST_F(GeneratedIds, AnOlderTraceFileOfTheNumberIsKeptAside) {
   EXPECT_EQ(enter(), "W3212300002");
   EXPECT_EQ(contentsOf(blocked), "old bag 1\n");
   EXPECT_EQ(recorder_.m_count(ev::TRACE_KEEP_ASIDE_FAILED), 1u);
-  enter("W3212300007");
+  enter("A9912300007");
   EXPECT_EQ(contentsOf(reported).rfind("old bag 7\n", 0), 0u);
 }
 
@@ -174,7 +174,8 @@ TEST_F(GeneratedIds, AreRefusedWithoutAWalkOnceTheDayIsUsedUp) {
 // day lies in any of their folders, or that a bag of the TM carries, is passed
 // over: two bags of one TM never share an id, also after a restart past 99999, or
 // when the clock goes back over midnight. A trace file written more than half a
-// year before the day (of a year before, as ids name no year) counts for nothing.
+// year before the day (of a year before, as ids name no year) counts for nothing,
+// and no bag under a generated id, in any segment, goes on in it.
 constexpr const char* noId = "           ";
 constexpr std::int64_t beforeMidnight = 11 * 3600 + 56 * 60 + 51;  // 2024-05-02 23:59:58 UTC
 constexpr std::int64_t afterMidnight = beforeMidnight + 3;           // 2024-05-03 00:00:01 UTC
@@ -193,6 +194,7 @@ struct c_sharedIdCase {
   c_ids expected;  // the id each report ends with
   bool withoutTraceFolder = false;
   std::size_t keepAsideFailures = 0;  // events
+  std::size_t tracedWithoutFile = 0;  // events
 };
 
 void PrintTo(const c_sharedIdCase& shared, std::ostream* out) { *out << shared.name; }
@@ -220,6 +222,7 @@ TEST_P(SharedIds, NoTwoBagsOfTheTmShareAnIdOrATrace) {
   }
   EXPECT_EQ(ids, GetParam().expected);
   EXPECT_EQ(recorder_.m_count(ev::TRACE_KEEP_ASIDE_FAILED), GetParam().keepAsideFailures);
+  EXPECT_EQ(recorder_.m_count(ev::TRACE_EARLIER_YEAR_NOT_CONTINUED), GetParam().tracedWithoutFile);
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const c_traceFileCase& file = GetParam().traceFiles[i];
     const fs::path& path = paths[i];
@@ -292,7 +295,19 @@ INSTANTIATE_TEST_SUITE_P(
         c_sharedIdCase{"ADayTheStartDidNotScanIsLookedUpInEverySegment",
                        {{"S3202", "W3212400000"}, {"S3202", "W3212400001"}, {"X3203", "W3212400002"}},
                        {{"E3201", noId, beforeMidnight}, {"E3201", noId, afterMidnight}},
-                       {"W3212300000", "W3212400003"}}),
+                       {"W3212300000", "W3212400003"}},
+        c_sharedIdCase{"AGeneratedIdOfAnyTmGoesOnInNoFileOfAnEarlierYearAControllersIdDoes",
+                       {{"S3202", "W3212300000", 366, false, c_fate::keptAside},
+                        {"S3202", "W3312300007", 366, false, c_fate::keptAside},
+                        {"S3202", "A9912300007", 366, false, c_fate::appendedTo},
+                        {"S3202", "W3312400001", 366, false, c_fate::keptAside}},  // a neighbour already past midnight
+                       {{"E3201", noId}, {"S3202", "W3212300000"}, {"S3202", "W3312300007"}, {"S3202", "A9912300007"},
+                        {"S3202", "W3312400001", beforeMidnight}},
+                       {"W3212300000", "W3212300000", "W3312300007", "A9912300007", "W3312400001"}},
+        c_sharedIdCase{"AFileOfAnEarlierYearThatCannotBeKeptAsideLeavesTheBagWithoutATraceThere",
+                       {{"S3202", "W3212300000", 366, true}},
+                       {{"E3201", noId}, {"S3202", "W3212300000"}},
+                       {"W3212300000", "W3212300000"}, false, 0, 1}),
     [](const testing::TestParamInfo<c_sharedIdCase>& info) { return info.param.name; });
 
 // --- TC reports -----------------------------------------------------------------
