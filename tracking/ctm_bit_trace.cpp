@@ -15,6 +15,7 @@
 #include "platform/c_errortext.h"
 #include "platform/c_filesystem.h"
 #include "platform/c_standardstreams.h"
+#include "tracking/ctm_generatedids.h"
 
 namespace {
 
@@ -213,6 +214,7 @@ bool CTM_BIT_trace::m_init() {
     return false;
   }
   if (!idsArePathComponents({{"TM id", &tmId_}, {"segment id", &lsId_}, {"BIT_ID", &bitId_}})) return false;
+  if (!m_setEarlierYearAside()) return false;
   const std::vector<std::string> levels = {"run", "log", tmId_, lsId_, bitId_.substr(6, 2)};
   std::string directory = knownFolderOf(levels);
   if (!directory.empty()) {
@@ -225,6 +227,18 @@ bool CTM_BIT_trace::m_init() {
   knownFolders().m_add(directory);
   open_ = m_openFile(directory, true);
   return open_;
+}
+
+// Every segment a bag crosses may hold the file of last year's bag of the id,
+// not only the one that generated it, and a neighbouring TM's ids come back as
+// well. A controller's id names the same bag however old its file is.
+bool CTM_BIT_trace::m_setEarlierYearAside() {
+  std::int64_t dayStart = 0;
+  if (!CTM_generatedIds::m_dayStartOf(bitId_, c_clock::m_utcSeconds(), dayStart)) return true;
+  const std::string path = m_pathOf(CTM_config::m_getHomePath(), tmId_, lsId_, bitId_);
+  std::int64_t lastWritten = 0;
+  if (m_ageOf(path, dayStart, lastWritten) != c_age::ofAnEarlierYear) return true;
+  return m_keepAside(path, lastWritten, ev::TRACE_EARLIER_YEAR_NOT_CONTINUED);
 }
 
 bool CTM_BIT_trace::m_openFile(const std::string& directory, bool reportFailure) {
@@ -291,7 +305,7 @@ bool CTM_BIT_trace::writeTraceRecord(int mark, int kind, const std::string& text
 }
 
 bool CTM_BIT_trace::findLastTraceNumber(const std::string& tmId, const std::string& lsId, const std::string& prefix,
-                                        int& last, std::int64_t writtenSince) {
+                                        int& last, std::int64_t dayStart) {
   last = -1;
   if (!idsArePathComponents({{"TM id", &tmId}, {"segment id", &lsId}})) return false;
   std::string segmentDirectory;
@@ -317,15 +331,15 @@ bool CTM_BIT_trace::findLastTraceNumber(const std::string& tmId, const std::stri
       CTM_logging::m_log(1, ev::TRACE_DIRECTORY_UNUSABLE, "s", path);
       return false;
     }
-    // Highest first, and only a file of the day counts: its number may have
-    // files of earlier years, which are not looked at further.
+    // Highest first, and a file of an earlier year counts for nothing: the
+    // number may have a file of the day in another folder of the TM.
     std::vector<std::pair<int, const std::string*>> numbered;
     for (const std::string& name : names)
       if (int number = traceNumberOf(name, prefix, folder); number >= 0) numbered.emplace_back(number, &name);
     std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [number, name] : numbered) {
       std::int64_t lastWritten = 0;
-      if (m_ageOf(path + '/' + *name, writtenSince, lastWritten) != c_age::current) continue;
+      if (m_ageOf(path + '/' + *name, dayStart, lastWritten) != c_age::ofTheDay) continue;
       last = number;
       CTM_logging::m_log(4, ev::TRACE_SCAN_FOUND, "si", path + '/' + *name, last);
       return true;
@@ -338,17 +352,17 @@ CTM_BIT_trace::c_age CTM_BIT_trace::m_ageOf(const std::string& path, std::int64_
                                             std::int64_t& lastWritten) {
   if (path.empty() || c_fileSystem::m_kindOf(path, lastWritten) == c_fileSystem::c_pathKind::missing)
     return c_age::none;
-  return lastWritten >= dayStart ? c_age::current : c_age::older;
+  return m_isOfAnEarlierYear(lastWritten, dayStart) ? c_age::ofAnEarlierYear : c_age::ofTheDay;
 }
 
-bool CTM_BIT_trace::m_keepAside(const std::string& path, std::int64_t lastWritten) {
+bool CTM_BIT_trace::m_keepAside(const std::string& path, std::int64_t lastWritten, unsigned failureEvent) {
   constexpr std::string_view suffix = ".trc";
   const std::string aside =
       path.substr(0, path.size() - suffix.size()) + c_dateTime::m_fromSeconds(lastWritten).m_format(".%Y%m%d") +
       std::string(suffix);
   int error = 0;
   if (!c_fileSystem::m_renameWithoutReplacing(path, aside, error)) {
-    CTM_logging::m_log(2, ev::TRACE_KEEP_ASIDE_FAILED, "sss", path, aside, c_systemErrorText(error));
+    CTM_logging::m_log(2, failureEvent, "sss", path, aside, c_systemErrorText(error));
     return false;
   }
   CTM_logging::m_log(4, ev::TRACE_KEPT_ASIDE, "ss", path, aside);

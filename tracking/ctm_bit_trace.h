@@ -35,20 +35,30 @@ class CTM_BIT_trace {
   // file is not open or the write failed (reported once per file).
   bool writeTraceRecord(int mark, int kind, const std::string& text);
 
+  // Ids name no year, and a clock set back moves the times of the files written
+  // meanwhile by hours or days, while the file of the same day a year before is
+  // at least 364 days old: a trace file is one of an earlier year only when it
+  // was last written more than half a year before the day its id names, and
+  // else counts as the day's.
+  static constexpr std::int64_t earlierYearMargin = 183 * 24 * 3600;
+  static bool m_isOfAnEarlierYear(std::int64_t lastWritten, std::int64_t dayStart) {
+    return lastWritten < dayStart - earlierYearMargin;
+  }
   // The highest five-digit number of the files "<prefix>nnnnn.trc" of a segment
-  // last written at or after writtenSince (UTC seconds), looking into the folders
-  // 99 down to 00; last = -1 when there is none.
+  // that are not of a year before the day starting at dayStart (UTC seconds),
+  // looking into the folders 99 down to 00; last = -1 when there is none.
   static bool findLastTraceNumber(const std::string& tmId, const std::string& lsId, const std::string& prefix,
-                                  int& last, std::int64_t writtenSince = 0);
-  // What lies at a trace file's path (empty: nothing): a file last written at or
-  // after dayStart (UTC seconds), or an older one, whose last writing it gives.
-  enum class c_age { none, current, older };
+                                  int& last, std::int64_t dayStart = 0);
+  // What lies at a trace file's path (empty: nothing) for an id of the day
+  // starting at dayStart (UTC seconds): a file of the day, or one of an earlier
+  // year, whose last writing it gives.
+  enum class c_age { none, ofTheDay, ofAnEarlierYear };
   static c_age m_ageOf(const std::string& path, std::int64_t dayStart, std::int64_t& lastWritten);
-  // Ids repeat every year: the older file of an id that is handed out anew keeps
-  // its bag's history as "<BIT_ID>.<yyyymmdd>.trc" in its folder, after the day
-  // (UTC) it was last written, a name that no number scan counts. False, with an
-  // event, when it cannot (that name is taken, say).
-  static bool m_keepAside(const std::string& path, std::int64_t lastWritten);
+  // Ids repeat every year: the file of an earlier year of an id that a new bag
+  // carries keeps its bag's history as "<BIT_ID>.<yyyymmdd>.trc" in its folder,
+  // after the day (UTC) it was last written, a name that no number scan counts.
+  // False, with failureEvent, when it cannot (that name is taken, say).
+  static bool m_keepAside(const std::string& path, std::int64_t lastWritten, unsigned failureEvent);
   // Where the trace file of an item of the segment lies below the installation
   // home; empty for ids that name no trace file.
   static std::string m_pathOf(const std::string& home, const std::string& tmId, const std::string& lsId,
@@ -66,6 +76,9 @@ class CTM_BIT_trace {
   bool m_openFile(const std::string& directory, bool reportFailure);
   void m_closeFile();
   void m_buildDescription();
+  // A bag under a generated id never goes on in the file of an earlier year's bag
+  // of that id: false when that file is there and cannot be kept aside.
+  bool m_setEarlierYearAside();
 
   bool open_ = false;
   c_appendFileSet::c_member member_ = c_appendFileSet::noMember;

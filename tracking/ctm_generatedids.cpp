@@ -1,6 +1,7 @@
 #include "tracking/ctm_generatedids.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -16,6 +17,7 @@ constexpr int sequenceAfterFailedScan = 50000;
 constexpr std::size_t tmIdSliceStart = 2;
 constexpr std::size_t generatedSliceStart = 1;
 constexpr std::size_t sliceLength = 2;
+constexpr std::size_t dayPosition = 3;
 constexpr std::size_t prefixLength = 6;
 constexpr std::size_t idLength = 11;
 
@@ -29,6 +31,17 @@ std::int64_t dayNumberOf(std::int64_t utcSeconds) {
   return utcSeconds / secondsPerDay - (utcSeconds % secondsPerDay < 0 ? 1 : 0);
 }
 
+// The number the digits spell, or -1 when there are none or others.
+int numberIn(std::string_view digits) {
+  if (digits.empty()) return -1;
+  int number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
 int dayOfYear(std::int64_t dayNumber) {
   const c_dateTime date = c_dateTime::m_fromSeconds(dayNumber * secondsPerDay);
   int day = date.m_day();
@@ -39,12 +52,7 @@ int dayOfYear(std::int64_t dayNumber) {
 // The sequence number of an id of the prefix, or -1.
 int numberOf(std::string_view id, std::string_view prefix) {
   if (id.size() != idLength || id.substr(0, prefixLength) != prefix) return -1;
-  int number = 0;
-  for (char c : id.substr(prefixLength)) {
-    if (c < '0' || c > '9') return -1;
-    number = number * 10 + (c - '0');
-  }
-  return number;
+  return numberIn(id.substr(prefixLength));
 }
 
 }  // namespace
@@ -54,6 +62,24 @@ CTM_generatedIds::CTM_generatedIds(std::string tmId, c_segmentIds segmentIds)
       tmIdSlice_(slice(tmId_, tmIdSliceStart, sliceLength)),
       segmentIds_(std::move(segmentIds)),
       taken_(std::make_unique<c_numbers>()) {}
+
+bool CTM_generatedIds::m_dayStartOf(std::string_view id, std::int64_t utcSeconds, std::int64_t& dayStart) {
+  if (id.size() != idLength || id[0] != 'W' || numberIn(id.substr(prefixLength)) < 0) return false;
+  const int day = numberIn(id.substr(dayPosition, prefixLength - dayPosition));
+  // The day of that number nearest to now: a bag lives hours, and a
+  // neighbour's clock may have passed midnight before this one.
+  const int year = c_dateTime::m_fromSeconds(utcSeconds).m_year();
+  bool found = false;
+  for (int candidateYear = year - 1; candidateYear <= year + 1; ++candidateYear) {
+    const std::int64_t yearStart = c_dateTime::m_fromFields(candidateYear, 1, 1, 0, 0, 0).m_seconds();
+    const std::int64_t nextYearStart = c_dateTime::m_fromFields(candidateYear + 1, 1, 1, 0, 0, 0).m_seconds();
+    const std::int64_t start = yearStart + (day - 1) * secondsPerDay;
+    if (day < 1 || start >= nextYearStart) continue;
+    if (!found || std::abs(start - utcSeconds) < std::abs(dayStart - utcSeconds)) dayStart = start;
+    found = true;
+  }
+  return found;
+}
 
 bool CTM_generatedIds::m_isGeneratedHere(const std::string& id) const {
   return tmIdSlice_.size() == sliceLength && slice(id, generatedSliceStart, sliceLength) == tmIdSlice_;
@@ -76,7 +102,9 @@ void CTM_generatedIds::m_enterDay(std::int64_t utcSeconds) {
     filesBelow_ = scanned ? highest + 1 : numberCount;
     next_ = scanned ? highest + 1 : sequenceAfterFailedScan;
   } else {
-    filesBelow_ = 0;
+    // No scan saw this day's files: a clock set back may have let an earlier
+    // run of the TM reach the day already.
+    filesBelow_ = numberCount;
     next_ = 0;
   }
   day_ = day;
@@ -95,19 +123,19 @@ bool CTM_generatedIds::m_isFreeOfTraces(const std::string& id, const std::string
     for (const std::string& other : segmentIds_()) {
       if (other == lsId) continue;
       const std::string path = CTM_BIT_trace::m_pathOf(home, tmId_, other, id);
-      if (CTM_BIT_trace::m_ageOf(path, dayStart, lastWritten) == CTM_BIT_trace::c_age::current) return false;
+      if (CTM_BIT_trace::m_ageOf(path, dayStart, lastWritten) == CTM_BIT_trace::c_age::ofTheDay) return false;
     }
   }
   const std::string own = CTM_BIT_trace::m_pathOf(home, tmId_, lsId, id);
   switch (CTM_BIT_trace::m_ageOf(own, dayStart, lastWritten)) {
     case CTM_BIT_trace::c_age::none: return true;
-    case CTM_BIT_trace::c_age::current: return false;
-    case CTM_BIT_trace::c_age::older: {
+    case CTM_BIT_trace::c_age::ofTheDay: return false;
+    case CTM_BIT_trace::c_age::ofAnEarlierYear: {
       // What keeps one file from being renamed keeps its neighbours too: a
       // folder of last year's files would cost a rename and an event each.
       std::string folder = own.substr(0, own.rfind('/'));
       if (noKeepingAside_.count(folder) != 0) return false;
-      if (CTM_BIT_trace::m_keepAside(own, lastWritten)) return true;
+      if (CTM_BIT_trace::m_keepAside(own, lastWritten, ev::TRACE_KEEP_ASIDE_FAILED)) return true;
       noKeepingAside_.insert(std::move(folder));
       return false;
     }

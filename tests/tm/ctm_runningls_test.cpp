@@ -27,15 +27,13 @@ using c_ids = std::vector<std::string>;
 
 class GeneratedIds : public SegmentTest {
  protected:
-  // A trace file of a segment, last written the given days before the clock's
-  // now (0: as the test runs, which is later than the clock's day).
+  // A trace file of a segment, last written the given days before the clock's now.
   fs::path traceFile(const std::string& id, int daysBefore = 0, const std::string& ls = "E3201",
                      const std::string& contents = "") {
     const fs::path file = segmentFolder("TM32", ls) / id.substr(6, 2) / (id + ".trc");
     writeFile(file, contents);
     using namespace std::chrono;
-    if (daysBefore > 0)
-      fs::last_write_time(file, file_clock::from_sys(sys_seconds(seconds(fixedNow - daysBefore * 24 * 3600))));
+    fs::last_write_time(file, file_clock::from_sys(sys_seconds(seconds(fixedNow - daysBefore * 24 * 3600))));
     return file;
   }
   void spoilTheTraceFolder() {
@@ -73,13 +71,13 @@ TEST_F(GeneratedIds, WrapTo00000WithAnEventPast99999) {
 
 // A number handed out anew keeps the older trace file in its segment's folder
 // aside, named after the day it was last written, and the new bag's trace starts
-// empty; where that name is taken the number is not handed out. An id that a
-// controller reports goes on in its file.
+// empty; where that name is taken the number is not handed out. A controller's
+// own id goes on in its file.
 TEST_F(GeneratedIds, AnOlderTraceFileOfTheNumberIsKeptAside) {
   const fs::path older = traceFile("W3212300000", 366, "E3201", "old bag\n");  // 2023-05-02
   const fs::path blocked = traceFile("W3212300001", 366, "E3201", "old bag 1\n");
   writeFile(blocked.parent_path() / "W3212300001.20230502.trc", "kept before\n");
-  const fs::path reported = traceFile("W3212300007", 366, "E3201", "old bag 7\n");
+  const fs::path reported = traceFile("A9912300007", 366, "E3201", "old bag 7\n");
   EXPECT_EQ(enter(), "W3212300000");
   EXPECT_EQ(contentsOf(older.parent_path() / "W3212300000.20230502.trc"), "old bag\n");
   EXPECT_NE(contentsOf(older), "");
@@ -87,7 +85,7 @@ TEST_F(GeneratedIds, AnOlderTraceFileOfTheNumberIsKeptAside) {
   EXPECT_EQ(enter(), "W3212300002");
   EXPECT_EQ(contentsOf(blocked), "old bag 1\n");
   EXPECT_EQ(recorder_.m_count(ev::TRACE_KEEP_ASIDE_FAILED), 1u);
-  enter("W3212300007");
+  enter("A9912300007");
   EXPECT_EQ(contentsOf(reported).rfind("old bag 7\n", 0), 0u);
 }
 
@@ -175,13 +173,18 @@ TEST_F(GeneratedIds, AreRefusedWithoutAWalkOnceTheDayIsUsedUp) {
 // The segments of a TM share one sequence, and a number whose trace file of the
 // day lies in any of their folders, or that a bag of the TM carries, is passed
 // over: two bags of one TM never share an id, also after a restart past 99999, or
-// when the clock goes back over midnight. A trace file of an earlier day (of a
-// year before, as ids name no year) counts for nothing.
+// when the clock goes back over midnight. A trace file written more than half a
+// year before the day (of a year before, as ids name no year) counts for nothing,
+// and no bag under a generated id, in any segment, goes on in it.
 constexpr const char* noId = "           ";
 constexpr std::int64_t beforeMidnight = 11 * 3600 + 56 * 60 + 51;  // 2024-05-02 23:59:58 UTC
 constexpr std::int64_t afterMidnight = beforeMidnight + 3;           // 2024-05-03 00:00:01 UTC
-// asideTaken: the name that an older file is kept aside under is taken.
-struct c_traceFileCase { const char* ls; const char* id; int daysBefore = 0; bool asideTaken = false; };
+// asideTaken: the name that an older file is kept aside under is taken; fate:
+// where the file's earlier contents are after the reports.
+enum class c_fate { untouched, keptAside, appendedTo };
+struct c_traceFileCase {
+  const char* ls; const char* id; int daysBefore = 0; bool asideTaken = false; c_fate fate = c_fate::untouched;
+};
 // The id reported (blank: none), seconds after 2024-05-02 12:03:07 UTC.
 struct c_reportCase { const char* ls; const char* id; std::int64_t seconds = 0; };
 struct c_sharedIdCase {
@@ -191,17 +194,22 @@ struct c_sharedIdCase {
   c_ids expected;  // the id each report ends with
   bool withoutTraceFolder = false;
   std::size_t keepAsideFailures = 0;  // events
+  std::size_t tracedWithoutFile = 0;  // events
 };
 
 void PrintTo(const c_sharedIdCase& shared, std::ostream* out) { *out << shared.name; }
 
 class SharedIds : public GeneratedIds, public testing::WithParamInterface<c_sharedIdCase> {};
 
-TEST_P(SharedIds, NoTwoBagsOfTheTmShareAnId) {
+TEST_P(SharedIds, NoTwoBagsOfTheTmShareAnIdOrATrace) {
+  const std::string before = "an earlier bag\n";
+  const auto asideOf = [](fs::path path, int daysBefore) {
+    return path.replace_extension(c_dateTime::m_fromSeconds(fixedNow - daysBefore * 24 * 3600).m_format(".%Y%m%d.trc"));
+  };
+  std::vector<fs::path> paths;
   for (const auto& file : GetParam().traceFiles) {
-    fs::path path = traceFile(file.id, file.daysBefore, file.ls);
-    const c_dateTime written = c_dateTime::m_fromSeconds(fixedNow - file.daysBefore * 24 * 3600);
-    if (file.asideTaken) writeFile(path.replace_extension(written.m_format(".%Y%m%d.trc")), "");
+    paths.push_back(traceFile(file.id, file.daysBefore, file.ls, before));
+    if (file.asideTaken) writeFile(asideOf(paths.back(), file.daysBefore), "");
   }
   if (GetParam().withoutTraceFolder) spoilTheTraceFolder();
   c_ids ids;
@@ -214,6 +222,24 @@ TEST_P(SharedIds, NoTwoBagsOfTheTmShareAnId) {
   }
   EXPECT_EQ(ids, GetParam().expected);
   EXPECT_EQ(recorder_.m_count(ev::TRACE_KEEP_ASIDE_FAILED), GetParam().keepAsideFailures);
+  EXPECT_EQ(recorder_.m_count(ev::TRACE_EARLIER_YEAR_NOT_CONTINUED), GetParam().tracedWithoutFile);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const c_traceFileCase& file = GetParam().traceFiles[i];
+    const fs::path& path = paths[i];
+    const std::string now = contentsOf(path);
+    switch (file.fate) {
+      case c_fate::untouched: EXPECT_EQ(now, before) << path; break;
+      case c_fate::keptAside:
+        EXPECT_EQ(contentsOf(asideOf(path, file.daysBefore)), before) << path;
+        EXPECT_NE(now, "") << path;
+        EXPECT_EQ(now.find(before), std::string::npos) << path;
+        break;
+      case c_fate::appendedTo:
+        EXPECT_EQ(now.rfind(before, 0), 0u) << path;
+        EXPECT_GT(now.size(), before.size()) << path;
+        break;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"E3201", noId}, {"S3202", noId}},
                        {"W3212301001", "W3212301002"}},
         c_sharedIdCase{"AfterARestartOnlyTheTraceFilesOfTheDayCount",
-                       {{"E3201", "W3212300041"}, {"E3201", "W3212301000", 366}, {"S3202", "W3212302000", 1}},
+                       {{"E3201", "W3212300041"}, {"E3201", "W3212301000", 366}, {"S3202", "W3212302000", 200}},
                        {{"E3201", noId}},
                        {"W3212300042"}},
         c_sharedIdCase{"PastTheWrapNumbersWithATraceFileOfTheDayArePassedOver",
@@ -239,12 +265,13 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"E3201", noId}, {"E3201", noId}, {"S3202", noId}},
                        {"W3212399999", "W3212300000", "W3212300001"}},
         c_sharedIdCase{"ANewDayHandsOutNumbersWithAnOlderTraceFile",
-                       {{"E3201", "W3212400000", 366}, {"S3202", "W3212400001", 366}},
+                       {{"E3201", "W3212400000", 366, false, c_fate::keptAside},
+                        {"S3202", "W3212400001", 366, false, c_fate::keptAside}},
                        {{"E3201", noId}, {"E3201", noId, afterMidnight}, {"S3202", noId, afterMidnight}},
                        {"W3212300000", "W3212400000", "W3212400001"}},
         c_sharedIdCase{"AFolderWhereAnOlderFileCannotBeKeptAsideIsNotTriedAgainThatDay",
                        {{"E3201", "W3212300000", 366, true}, {"E3201", "W3212300001", 366, true},
-                        {"E3201", "W3212300002", 366}, {"E3201", "W3212400000", 366}},
+                        {"E3201", "W3212300002", 366}, {"E3201", "W3212400000", 366, false, c_fate::keptAside}},
                        {{"E3201", noId}, {"E3201", noId, afterMidnight}},
                        {"W3212300003", "W3212400000"}, false, 1},
         c_sharedIdCase{"ANumberABagOfAnotherSegmentCarriesIsPassedOver", {},
@@ -258,7 +285,29 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"E3201", noId, beforeMidnight}, {"E3201", noId, afterMidnight},
                         {"E3201", noId, beforeMidnight + 1}, {"S3202", noId, afterMidnight + 1}},
                        {"W3212350000", "W3212400000", "W3212400001", "W3212400002"},
-                       true}),
+                       true},
+        // Files written while the clock was set back by hours (12) or days.
+        c_sharedIdCase{"FilesWrittenBeforeTheirDayAreTheDaysAfterARestart",
+                       {{"E3201", "W3212400000"}, {"S3202", "W3212400005", 2}},
+                       {{"E3201", noId, afterMidnight}},
+                       {"W3212400006"}},
+        // A start while the clock was set back over midnight scanned the earlier day only.
+        c_sharedIdCase{"ADayTheStartDidNotScanIsLookedUpInEverySegment",
+                       {{"S3202", "W3212400000"}, {"S3202", "W3212400001"}, {"X3203", "W3212400002"}},
+                       {{"E3201", noId, beforeMidnight}, {"E3201", noId, afterMidnight}},
+                       {"W3212300000", "W3212400003"}},
+        c_sharedIdCase{"AGeneratedIdOfAnyTmGoesOnInNoFileOfAnEarlierYearAControllersIdDoes",
+                       {{"S3202", "W3212300000", 366, false, c_fate::keptAside},
+                        {"S3202", "W3312300007", 366, false, c_fate::keptAside},
+                        {"S3202", "A9912300007", 366, false, c_fate::appendedTo},
+                        {"S3202", "W3312400001", 366, false, c_fate::keptAside}},  // a neighbour already past midnight
+                       {{"E3201", noId}, {"S3202", "W3212300000"}, {"S3202", "W3312300007"}, {"S3202", "A9912300007"},
+                        {"S3202", "W3312400001", beforeMidnight}},
+                       {"W3212300000", "W3212300000", "W3312300007", "A9912300007", "W3312400001"}},
+        c_sharedIdCase{"AFileOfAnEarlierYearThatCannotBeKeptAsideLeavesTheBagWithoutATraceThere",
+                       {{"S3202", "W3212300000", 366, true}},
+                       {{"E3201", noId}, {"S3202", "W3212300000"}},
+                       {"W3212300000", "W3212300000"}, false, 0, 1}),
     [](const testing::TestParamInfo<c_sharedIdCase>& info) { return info.param.name; });
 
 // --- TC reports -----------------------------------------------------------------
