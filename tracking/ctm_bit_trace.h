@@ -66,6 +66,7 @@ class CTM_BIT_trace {
   bool m_openFile(const std::string& directory, bool reportFailure);
   void m_closeFile();
   void m_buildDescription();
+  void m_fileNotMade(const std::string& reason);
 
   bool open_ = false;
   c_appendFileSet::c_member member_ = c_appendFileSet::noMember;
@@ -79,4 +80,6 @@ class CTM_BIT_trace {
   std::string bitId_;
   std::string description_;
   bool writeFailureReported_ = false;
+  // No file could be made in the segment's folder: the item's records are lost there.
+  bool fileNotMade_ = false;
 };
