@@ -117,7 +117,11 @@ int openStoreFile(const std::string& path, std::string& why) {
       return -1;
     }
     why = c_systemErrorText(errno);
-    if (errno != ENOENT || foldersMade || !linkTarget(path).empty()) return -1;
+    if (errno != ENOENT || foldersMade) return -1;
+    if (!linkTarget(path).empty()) {
+      why = "a link that leads nowhere";
+      return -1;
+    }
     if (!c_makeDirectories(parentFolder(path))) {
       why = "its folder cannot be made";
       return -1;
