@@ -13,6 +13,7 @@
 #include "core/ctm_config.h"
 #include "core/tmutil.h"
 #include "platform/c_eventlog.h"
+#include "platform/c_eventstore.h"
 #include "platform/c_messagecatalogue.h"
 #include "platform/c_threadid.h"
 
@@ -215,6 +216,33 @@ void writeHeldEvents() {
                                         std::move(record.strings)});
 }
 
+// A store that loses records, and later is written again, says so in the log of
+// the base events as well, unless that is the store that loses them: then there
+// is nothing more to log to. Written at once, past any events this thread holds
+// back, as a store may say so while it writes them.
+class StoreLossEvents : public c_storeLossListener {
+ public:
+  void m_losing(const c_eventStore& store, const std::string& reason) override {
+    m_write(store, true, eventTypes[1], ev::LOG_STORE_RECORDS_LOST, {store.m_path(), reason});
+  }
+  void m_writtenAgain(const c_eventStore& store, std::uint64_t lost) override {
+    m_write(store, false, eventTypes[2], ev::LOG_STORE_WRITTEN_AGAIN, {store.m_path(), std::to_string(lost)});
+  }
+
+ private:
+  static void m_write(const c_eventStore& store, bool elsewhereOnly, int type, unsigned id,
+                      std::vector<std::string> strings) {
+    std::shared_ptr<c_eventSource> source;
+    {
+      LoggingLock lock;
+      // A test sink in place of the event log: no store of the log is written.
+      if (!state().initialised || state().sink != nullptr) return;
+      source = state().sources[coreCategory];
+    }
+    if (source && !(elsewhereOnly && source->m_writesTo(store))) source->m_report(type, 1, id, std::move(strings));
+  }
+};
+
 constexpr int errorType = 1;
 thread_local CTM_logging::c_errorWatch* errorWatch = nullptr;
 
@@ -371,6 +399,8 @@ bool CTM_logging::m_init(const std::string& tmName) {
   LoggingLock lock;
   LoggingState& logging = state();
   if (!logging.initialised) {
+    static StoreLossEvents* const storeLossEvents = new StoreLossEvents;
+    c_eventStore::m_setLossListener(storeLossEvents);
     logging.tmName = tmName;
     registerSources();
     logging.initialised = true;

@@ -52,6 +52,7 @@ class c_eventSource {
   bool m_report(int type, int category, std::uint32_t eventId, std::vector<std::string> strings);
   const std::string& m_name() const { return name_; }
   const std::string& m_logName() const { return logName_; }
+  bool m_writesTo(const c_eventStore& store) const { return store_.get() == &store; }
 
  private:
   friend class c_eventBatch;

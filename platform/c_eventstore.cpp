@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -101,11 +102,10 @@ std::string linkTarget(const std::string& path) {
 }
 
 // Opens the store file, making it when it is missing: with its missing folders,
-// or at the target of a link, in a folder that exists.
-int openStoreFile(const std::string& path) {
+// or at the target of a link, in a folder that exists. -1 with the reason otherwise.
+int openStoreFile(const std::string& path, std::string& why) {
   for (bool foldersMade = false;; foldersMade = true) {
     bool missing = false;
-    std::string why;
     int fd = openExisting(path, missing, why);
     if (fd >= 0 || !missing) return fd;
     fd = ::open(path.c_str(), storeFlags | O_CREAT, 0644);
@@ -113,16 +113,30 @@ int openStoreFile(const std::string& path) {
     if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return fd;
     if (fd >= 0) {
       ::close(fd);
+      why = notRegular;
       return -1;
     }
-    if (errno != ENOENT || foldersMade || !linkTarget(path).empty() || !c_makeDirectories(parentFolder(path)))
+    why = c_systemErrorText(errno);
+    if (errno != ENOENT || foldersMade) return -1;
+    if (!linkTarget(path).empty()) {
+      why = "a link that leads nowhere";
       return -1;
+    }
+    if (!c_makeDirectories(parentFolder(path))) {
+      why = "its folder cannot be made";
+      return -1;
+    }
   }
 }
 
+std::atomic<c_storeLossListener*> lossListener{nullptr};
+
 }  // namespace
 
-c_eventStore::c_eventStore(std::string path, std::uint64_t maxSize) : path_(std::move(path)), maxSize_(maxSize) {}
+c_eventStore::c_eventStore(std::string path, std::uint64_t maxSize)
+    : path_(std::move(path)), maxSize_(maxSize), loss_("the event store " + path_) {}
+
+void c_eventStore::m_setLossListener(c_storeLossListener* listener) { lossListener = listener; }
 
 c_eventStore::~c_eventStore() { m_closeFile(); }
 
@@ -159,24 +173,21 @@ std::string c_eventStore::m_whyNoRollover(const std::string& path) {
 
 // Opens the file at the path and locks it; a file that was renamed away by
 // another writer's rollover before we got the lock is left for the new one.
-bool c_eventStore::m_openLocked(std::uint64_t& size) {
+bool c_eventStore::m_openLocked(std::uint64_t& size, std::string& why) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (fd_ < 0) {
-      fd_ = openStoreFile(path_);
+      fd_ = openStoreFile(path_, why);
       if (fd_ < 0) return false;
     }
     bool heldElsewhere = false;
     // While another process keeps it from us, one try without a wait: no thread of
     // ours stands still on every record while that process is stopped.
     if (!lockWholeWithin(fd_, lockRefused_ ? 0 : lockWaitMs, heldElsewhere)) {
+      why = heldElsewhere ? "it is locked by another process" : c_systemErrorText(errno);
       if (!heldElsewhere) {
         m_closeFile();
         return false;
       }
-      if (!lockRefused_)
-        c_standardStreams::m_writeNow(c_standardStreams::error,
-                                      std::string(program_invocation_short_name) + ": the event store " + path_ +
-                                          " is locked by another process; its records are dropped until it is free\n");
       lockRefused_ = true;
       return false;
     }
@@ -189,6 +200,7 @@ bool c_eventStore::m_openLocked(std::uint64_t& size) {
     }
     m_closeFile();  // closing drops the lock
   }
+  why = "it is replaced again and again";
   return false;
 }
 
@@ -224,10 +236,9 @@ bool c_eventStore::m_rollOver(std::uint64_t size) {
   if (::rename(path_.c_str(), old.c_str()) == 0) return true;
   const int error = errno;
   if (rolloverRetrySize_ == 0)
-    c_standardStreams::m_writeNow(c_standardStreams::error,
-                                  std::string(program_invocation_short_name) + ": the event store " + path_ +
-                                      " cannot roll over to " + old + ": " + c_systemErrorText(error) +
-                                      "; it grows past its size until it can\n");
+    c_standardStreams::m_writeKept(std::string(program_invocation_short_name) + ": the event store " + path_ +
+                                   " cannot roll over to " + old + ": " + c_systemErrorText(error) +
+                                   "; it grows past its size until it can\n");
   // Not on every record: once the file has grown by a further share.
   rolloverRetrySize_ = size + std::max<std::uint64_t>(maxSize_ / 16, 1);
   return false;
@@ -240,28 +251,44 @@ bool c_eventStore::m_append(std::span<c_eventRecord> records) {
     c_mutexGuard guard(waitingMutex_);
     waiting_.push_back(&call);
   }
-  c_mutexGuard guard(mutex_);
-  // A holder before us may have written ours with its own.
-  if (call.done) return call.written;
+  bool written = false;
+  c_recordLoss::c_said said = c_recordLoss::c_said::nothing;
+  std::string why;
+  std::uint64_t lost = 0;
   {
-    c_mutexGuard waitingGuard(waitingMutex_);
-    serving_.swap(waiting_);
+    c_mutexGuard guard(mutex_);
+    // A holder before us may have written ours with its own.
+    if (call.done) return call.written;
+    {
+      c_mutexGuard waitingGuard(waitingMutex_);
+      serving_.swap(waiting_);
+    }
+    written = m_appendGroup(serving_, why);
+    for (c_waiting* served : serving_) {
+      served->done = true;
+      served->written = written;
+      lost += served->records.size();
+    }
+    serving_.clear();
+    said = written ? loss_.m_written(lost) : loss_.m_lost(lost, why);
   }
-  const bool written = m_appendGroup(serving_);
-  for (c_waiting* served : serving_) {
-    served->done = true;
-    served->written = written;
-  }
-  serving_.clear();
+  // Outside the store's lock: the listener may write to this store too.
+  if (said != c_recordLoss::c_said::nothing)
+    if (c_storeLossListener* listener = lossListener.load())
+      said == c_recordLoss::c_said::losing ? listener->m_losing(*this, why) : listener->m_writtenAgain(*this, lost);
+  // Lines that standard error could not take when they were said.
+  c_standardStreams::m_writeKeptNow();
   return written;
 }
 
-bool c_eventStore::m_appendGroup(std::span<c_waiting* const> calls) {
+bool c_eventStore::m_appendGroup(std::span<c_waiting* const> calls, std::string& why) {
+  why = "it is replaced again and again";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::uint64_t size = 0;
-    if (!m_openLocked(size)) return false;
+    if (!m_openLocked(size, why)) return false;
     std::uint32_t last = 0;
     if (!m_lastNumber(size, last)) {
+      why = c_systemErrorText(errno);
       m_closeFile();
       return false;
     }
@@ -280,6 +307,7 @@ bool c_eventStore::m_appendGroup(std::span<c_waiting* const> calls) {
     }
     const ssize_t written = ::write(fd_, lines_.data(), lines_.size());
     if (written != static_cast<ssize_t>(lines_.size())) {
+      why = c_systemErrorText(written < 0 ? errno : ENOSPC);
       // A short write (disk full) must not leave half a record for the next one to follow.
       if (written > 0 && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
         // Left torn: the next writer cuts it off.

@@ -15,8 +15,11 @@
 // device; its records are refused.
 // Another process holds the file's lock only for one write; one that keeps it
 // longer (stopped, or hung) holds up no writer here for more than about a second:
-// the records are refused, that is said once on standard error, and each later
-// append tries again, briefly, until the lock comes.
+// the records are refused, and each later append tries again, briefly, until the
+// lock comes.
+// Records refused for any reason are lost; that the store loses them, and later
+// that it is written again and how many it lost, is said on standard error
+// (c_recordLoss) and told to the loss listener.
 // Safe to call from any thread: one mutex serialises this process's writers,
 // which the fcntl lock does not. Writers that queue for it meanwhile are served
 // together: the one that gets the mutex writes every record waiting then, in the
@@ -31,6 +34,19 @@
 
 #include "platform/c_annotatedmutex.h"
 #include "platform/c_eventrecord.h"
+#include "platform/c_recordloss.h"
+
+class c_eventStore;
+
+// Told when a store starts losing records and when it is written again, so that
+// a log that still takes records can hold that too. Called from the writing
+// thread outside every lock of the store; it may append to any store.
+class c_storeLossListener {
+ public:
+  virtual ~c_storeLossListener() = default;
+  virtual void m_losing(const c_eventStore& store, const std::string& reason) = 0;
+  virtual void m_writtenAgain(const c_eventStore& store, std::uint64_t lost) = 0;
+};
 
 class c_eventStore {
  public:
@@ -53,6 +69,9 @@ class c_eventStore {
   // Why a store at the path could not roll over, empty when it could: its folder
   // takes no new name for the ".old" file.
   static std::string m_whyNoRollover(const std::string& path);
+  // The listener of every store of the process; nullptr for none. It must
+  // outlive every store that may lose a record.
+  static void m_setLossListener(c_storeLossListener* listener);
 
  private:
   // Records handed in by one call, waiting to be written by whoever holds mutex_.
@@ -62,9 +81,9 @@ class c_eventStore {
     bool written = false;
   };
 
-  // Writes all the records as one group: all or none.
-  bool m_appendGroup(std::span<c_waiting* const> calls) TM_REQUIRES(mutex_);
-  bool m_openLocked(std::uint64_t& size) TM_REQUIRES(mutex_);
+  // Writes all the records as one group: all or none; why not, when none.
+  bool m_appendGroup(std::span<c_waiting* const> calls, std::string& why) TM_REQUIRES(mutex_);
+  bool m_openLocked(std::uint64_t& size, std::string& why) TM_REQUIRES(mutex_);
   void m_closeFile() TM_REQUIRES(mutex_);
   bool m_lastNumber(std::uint64_t& size, std::uint32_t& last) TM_REQUIRES(mutex_);
   // Renames the file (of `size` bytes, locked) to ".old"; false, said once, when it cannot.
@@ -89,4 +108,5 @@ class c_eventStore {
   static constexpr int lockWaitMs = 1000;
   // After a rollover failed: the size at which it is tried again; 0 while none has failed.
   std::uint64_t rolloverRetrySize_ TM_GUARDED_BY(mutex_) = 0;
+  c_recordLoss loss_ TM_GUARDED_BY(mutex_);
 };

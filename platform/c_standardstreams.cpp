@@ -9,10 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <mutex>
+#include <string>
 
+#include "platform/c_annotatedmutex.h"
 #include "platform/c_stopsignals.h"
 
 bool c_standardStreams::m_secure() {
@@ -94,15 +99,116 @@ ssize_t writePieceNow(int stream, std::string_view text) {
   return outcome(written);
 }
 
+// What the holder of the turn alone reads or changes.
+struct TurnState {
+  // A text of m_write is out only in part on the stream: nothing goes in between.
+  bool partWritten[3] = {};
+  // The last byte written on the stream was no line end (a text that was cut):
+  // a kept line starts on a line of its own.
+  bool lineOpen[3] = {};
+  // The first kept line is out in part: its rest follows on the same line.
+  bool keptLineBegun = false;
+};
+
+TurnState& turnState() {
+  static TurnState state;
+  return state;
+}
+
+// Writes a piece as writePieceNow does, noting whether the stream's line is open.
+ssize_t writePiece(int stream, std::string_view text) {
+  const ssize_t written = writePieceNow(stream, text);
+  if (written > 0) turnState().lineOpen[stream] = text[static_cast<std::size_t>(written) - 1] != '\n';
+  return written;
+}
+
+// Lines on standard error that are never dropped for another text. Never
+// destroyed: a line may be kept while the program exits.
+struct KeptLines {
+  c_annotatedMutex mutex;  // taken after the turn
+  std::deque<std::string> lines TM_GUARDED_BY(mutex);
+  std::uint64_t added TM_GUARDED_BY(mutex) = 0;  // lines kept so far
+  std::atomic<bool> any{false};                  // lines is not empty; changed under mutex
+};
+
+KeptLines& kept() {
+  static KeptLines* const lines = new KeptLines;
+  return *lines;
+}
+
+// Writes the kept lines, oldest first, as far as standard error takes them now;
+// a line taken in part keeps its rest in front. `seen` is the count of lines kept
+// so far, as this holder of the turn found it. True when none is left.
+bool writeKept(std::uint64_t& seen) {
+  KeptLines& keptLines = kept();
+  TurnState& state = turnState();
+  for (;;) {
+    std::string* line = nullptr;  // the front: only the holder of the turn takes it away
+    {
+      c_mutexGuard guard(keptLines.mutex);
+      seen = keptLines.added;
+      if (keptLines.lines.empty()) {
+        keptLines.any = false;
+        return true;
+      }
+      line = &keptLines.lines.front();
+    }
+    if (state.partWritten[c_standardStreams::error]) return false;
+    ssize_t written = 1;
+    if (state.lineOpen[c_standardStreams::error] && !state.keptLineBegun)
+      written = writePiece(c_standardStreams::error, "\n");
+    if (written > 0) written = writePiece(c_standardStreams::error, *line);
+    if (written == 0) return false;
+    c_mutexGuard guard(keptLines.mutex);
+    if (written < 0) {
+      // Standard error takes nothing any more (its reader has gone): they would wait for ever.
+      keptLines.lines.clear();
+      keptLines.any = false;
+      state.keptLineBegun = false;
+      return true;
+    }
+    line->erase(0, static_cast<std::size_t>(written));
+    state.keptLineBegun = !line->empty();
+    if (state.keptLineBegun) return false;
+    keptLines.lines.pop_front();
+  }
+}
+
+// Gives the turn back. A line kept while it was held, by a writer that found the
+// turn taken, is then written by this holder (taking the turn again when it is
+// free), so that no kept line waits for a later writer.
+void giveBackTurn(std::unique_lock<std::mutex>& lock, std::uint64_t seen) {
+  for (;;) {
+    lock.unlock();
+    {
+      KeptLines& keptLines = kept();
+      c_mutexGuard guard(keptLines.mutex);
+      if (keptLines.added == seen || keptLines.lines.empty()) return;
+    }
+    if (!lock.try_lock()) return;  // its holder looks again as it gives it back
+    writeKept(seen);
+  }
+}
+
 }  // namespace
 
 bool c_standardStreams::m_write(c_stream stream, std::string_view text) {
+  TurnState& state = turnState();
   while (!text.empty()) {
-    if (!c_stopSignals::m_waitWritable(stream)) return false;
+    const bool waited = c_stopSignals::m_waitWritable(stream);
     ssize_t written = 0;
     {
-      std::lock_guard<std::mutex> lock(turn());
-      written = writePieceNow(stream, text);
+      std::unique_lock<std::mutex> lock(turn());
+      std::uint64_t seen = 0;
+      // A kept line goes ahead of a text on its stream, never into one.
+      const bool keptFirst = !writeKept(seen) && stream == error && !state.partWritten[stream];
+      if (!waited) {
+        written = -1;
+      } else if (!keptFirst) {
+        written = writePiece(stream, text);
+      }
+      state.partWritten[stream] = written > 0 && static_cast<std::size_t>(written) < text.size();
+      giveBackTurn(lock, seen);
     }
     if (written < 0) return false;
     text.remove_prefix(static_cast<std::size_t>(written));
@@ -113,12 +219,37 @@ bool c_standardStreams::m_write(c_stream stream, std::string_view text) {
 bool c_standardStreams::m_writeNow(c_stream stream, std::string_view text) {
   std::unique_lock<std::mutex> lock(turn(), std::try_to_lock);
   if (!lock.owns_lock()) return false;
-  while (!text.empty()) {
-    const ssize_t written = writePieceNow(stream, text);
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
+  TurnState& state = turnState();
+  std::uint64_t seen = 0;
+  bool written = (writeKept(seen) || stream != error) && !state.partWritten[stream];
+  while (written && !text.empty()) {
+    const ssize_t piece = writePiece(stream, text);
+    written = piece > 0;
+    if (written) text.remove_prefix(static_cast<std::size_t>(piece));
   }
-  return true;
+  giveBackTurn(lock, seen);
+  return written;
+}
+
+void c_standardStreams::m_writeKept(std::string line) {
+  {
+    KeptLines& keptLines = kept();
+    c_mutexGuard guard(keptLines.mutex);
+    if (keptLines.lines.size() >= keptLimit) return;
+    keptLines.lines.push_back(std::move(line));
+    ++keptLines.added;
+    keptLines.any = true;
+  }
+  m_writeKeptNow();
+}
+
+void c_standardStreams::m_writeKeptNow() {
+  if (!kept().any.load()) return;
+  std::unique_lock<std::mutex> lock(turn(), std::try_to_lock);
+  if (!lock.owns_lock()) return;  // its holder writes them as it gives it back
+  std::uint64_t seen = 0;
+  writeKept(seen);
+  giveBackTurn(lock, seen);
 }
 
 std::unique_lock<std::mutex> c_standardStreams::m_takeTurnForTest() { return std::unique_lock<std::mutex>(turn()); }

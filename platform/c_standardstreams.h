@@ -11,7 +11,9 @@
 //   ...
 //   c_standardStreams::m_write(c_standardStreams::output, line);
 
+#include <cstddef>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 class c_standardStreams {
@@ -35,6 +37,17 @@ class c_standardStreams {
   // socket), and a stop never waits for such a thread. True when all of it was
   // written. Any thread.
   static bool m_writeNow(c_stream stream, std::string_view text);
+  // Writes a whole line on standard error that must not be the one dropped (that
+  // records are being lost, or no longer): it is kept, written as soon as the
+  // stream takes it, and ahead of any later text on standard error, which waits or
+  // is dropped while a kept line is left. Never waits. At most keptLimit lines
+  // are kept; beyond that (standard error unread for a long while) a new one is
+  // dropped. Any thread.
+  static void m_writeKept(std::string line);
+  // Writes what is kept, as far as standard error takes it now; costs nothing
+  // while nothing is. Any thread.
+  static void m_writeKeptNow();
+  static constexpr std::size_t keptLimit = 64;
 
   // Tests: holds the writers' turn, as a writer in the middle of its text does.
   static std::unique_lock<std::mutex> m_takeTurnForTest();

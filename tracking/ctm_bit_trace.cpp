@@ -16,6 +16,7 @@
 #include "platform/c_filesystem.h"
 #include "platform/c_standardstreams.h"
 #include "tracking/ctm_generatedids.h"
+#include "tracking/ctm_traceloss.h"
 
 namespace {
 
@@ -223,7 +224,10 @@ bool CTM_BIT_trace::m_init() {
     fileName_.clear();
     m_buildDescription();
   }
-  if (!enterLevels(levels, directory)) return false;
+  if (!enterLevels(levels, directory)) {
+    m_fileNotMade("its folders cannot be entered or made");
+    return false;
+  }
   knownFolders().m_add(directory);
   open_ = m_openFile(directory, true);
   return open_;
@@ -247,7 +251,10 @@ bool CTM_BIT_trace::m_openFile(const std::string& directory, bool reportFailure)
   c_appendFileSet::c_opened opened;
   int error = 0;
   if (!c_appendFileSet::m_shared().m_open(fileName_, opened, error)) {
-    if (reportFailure) CTM_logging::m_log(1, ev::TRACE_FILE_INVALID, "s", fileName_);
+    if (reportFailure) {
+      CTM_logging::m_log(1, ev::TRACE_FILE_INVALID, "s", fileName_);
+      m_fileNotMade(c_systemErrorText(error));
+    }
     return false;
   }
   CTM_logging::m_log(5, ev::TRACE_OPENED, "s", fileName_);
@@ -279,12 +286,20 @@ void CTM_BIT_trace::m_closeFile() {
   open_ = false;
 }
 
+void CTM_BIT_trace::m_fileNotMade(const std::string& reason) {
+  fileNotMade_ = true;
+  CTM_traceLoss::m_fileNotMade(tmId_, lsId_, reason);
+}
+
 void CTM_BIT_trace::m_buildDescription() {
   description_ = "TM: " + tmId_ + "  LS: " + lsId_ + "  BIT: " + bitId_ + "  File: " + fileName_;
 }
 
 bool CTM_BIT_trace::writeTraceRecord(int mark, int kind, const std::string& text) {
-  if (!open_) return false;
+  if (!open_) {
+    if (fileNotMade_) CTM_traceLoss::m_lost(tmId_, lsId_, {}, false);
+    return false;
+  }
   const auto now = static_cast<std::time_t>(c_clock::m_utcSeconds());
   std::string line = c_fileSystem::m_localTimeText(now, "%Y-%m-%d %H:%M:%S");
   line += '\t';
@@ -296,7 +311,11 @@ bool CTM_BIT_trace::writeTraceRecord(int mark, int kind, const std::string& text
   cutToLength(line, maxRecordLength);
   line += '\n';
   int error = 0;
-  if (c_appendFileSet::m_shared().m_append(member_, fileName_, line, error)) return true;
+  if (c_appendFileSet::m_shared().m_append(member_, fileName_, line, error)) {
+    CTM_traceLoss::m_written(tmId_, lsId_);
+    return true;
+  }
+  CTM_traceLoss::m_lost(tmId_, lsId_, c_systemErrorText(error), true);
   if (!writeFailureReported_) {
     writeFailureReported_ = true;
     CTM_logging::m_log(1, ev::TRACE_WRITE_FAILED, "ss", fileName_, c_systemErrorText(error));

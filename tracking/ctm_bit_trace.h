@@ -79,6 +79,7 @@ class CTM_BIT_trace {
   // A bag under a generated id never goes on in the file of an earlier year's bag
   // of that id: false when that file is there and cannot be kept aside.
   bool m_setEarlierYearAside();
+  void m_fileNotMade(const std::string& reason);
 
   bool open_ = false;
   c_appendFileSet::c_member member_ = c_appendFileSet::noMember;
@@ -92,4 +93,6 @@ class CTM_BIT_trace {
   std::string bitId_;
   std::string description_;
   bool writeFailureReported_ = false;
+  // No file could be made in the segment's folder: the item's records are lost there.
+  bool fileNotMade_ = false;
 };

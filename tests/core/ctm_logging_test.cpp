@@ -460,6 +460,29 @@ TEST_F(CTMLoggingEventLog, HeldEventsAreWrittenInTheirOrderWhenTheOutermostHoldE
   EXPECT_EQ(tele[0].strings, Strings{"TCTM01 text"});
 }
 
+// A store that loses records says so in the base log, which still takes them, and
+// once it is written again, how many it lost; also while held events are written.
+TEST_F(CTMLoggingEventLog, AStoreLosingRecordsSaysSoInTheBaseLog) {
+  registerLog("TM32_TMBase", {"TM32_CORE", "TM32_LHTC"});
+  registerLog("TM32_TMTele", {"TM32_TCTM"});
+  ASSERT_TRUE(CTM_logging::m_init("TM32"));
+  ASSERT_TRUE(CTM_logging::m_registerThread("TC", "LH"));
+  const std::filesystem::path tele = std::filesystem::path(home_.m_path()) / "run/log/TM32_TMTele.Evt";
+  std::filesystem::create_directories(tele);
+  {
+    CTM_logging::c_writeTogether together;
+    CTM_logging::m_logTelegramText(true, "TCTM", "lost");
+    CTM_logging::m_logTelegramText(false, "TCTM", "lost too");
+  }
+  std::filesystem::remove(tele);
+  ASSERT_TRUE(CTM_logging::m_logTelegramText(true, "TCTM", "written"));
+  std::vector<Strings> said;
+  for (const c_eventRecord& record : readLog("TM32_TMBase"))
+    if (record.eventId == ev::LOG_STORE_RECORDS_LOST || record.eventId == ev::LOG_STORE_WRITTEN_AGAIN)
+      said.push_back(record.strings);
+  EXPECT_EQ(said, (std::vector<Strings>{{tele.string(), "Is a directory"}, {tele.string(), "2"}}));
+}
+
 TEST_F(CTMLoggingEventLog, HeldEventsThatCannotBeWrittenReachTheFallback) {
   std::ofstream(std::filesystem::path(home_.m_path()) / "blocker") << "a file where a folder should be";
   const std::string key = std::string(c_eventLog::registryRoot) + "\\TM32_TMBase";

@@ -15,12 +15,14 @@
 #include <functional>
 #include <iterator>
 #include <thread>
+#include <tuple>
 
 #include "platform/c_eventlogreader.h"
 #include "platform/c_eventstore.h"
 #include "platform/c_registry.h"
 #include "tests/support/c_childprocess.h"
 #include "tests/support/c_temphome.h"
+#include "tests/support/fixed_clock.h"
 
 namespace {
 
@@ -259,7 +261,7 @@ TEST_F(CEventStore, AStoreThatIsNoRegularFileTakesNoRecordAndNeverWaits) {
 
 // Another process that keeps the store locked (stopped, or hung) holds up no
 // writer here: the records are refused within a bound, said once, and the log
-// goes on when the lock is free. The child holds the lock until told, or for
+// goes on when the lock is free, saying how many it lost. The child holds the lock until told, or for
 // 30 s, so that a writer that waits for it ends the test rather than hangs it.
 TEST_F(CEventStore, ALockHeldByAnotherProcessRefusesTheRecordsWithinABound) {
   c_eventStore store(path().string(), 1 << 20);
@@ -287,9 +289,6 @@ TEST_F(CEventStore, ALockHeldByAnotherProcessRefusesTheRecordsWithinABound) {
   EXPECT_FALSE(append(store));
   EXPECT_FALSE(append(store));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            std::string(program_invocation_short_name) + ": the event store " + path().string() +
-                " is locked by another process; its records are dropped until it is free\n");
   struct flock held {};
   held.l_type = F_WRLCK;
   const int probe = ::open(path().c_str(), O_RDONLY | O_CLOEXEC);
@@ -301,8 +300,53 @@ TEST_F(CEventStore, ALockHeldByAnotherProcessRefusesTheRecordsWithinABound) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_TRUE(append(store));
+  const std::string said = std::string(program_invocation_short_name) + ": the event store " + path().string();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            said + " cannot be written: it is locked by another process; its records are dropped until it can\n" +
+                said + " is written again; 2 records were lost meanwhile\n");
   EXPECT_EQ(readAll(), upFrom(1, 2));
   for (int fd : {probe, ready[0], ready[1]}) ::close(fd);
+}
+
+// A store replaced while it is written says at once that it loses records, and
+// why, and once a regular file is back, how many it lost. One that loses records
+// again within a minute of saying so tells them only once the minute is over.
+TEST_F(CEventStore, AStoreThatStartsLosingRecordsSaysSoAndHowManyWhenItIsWrittenAgain) {
+  c_fixedClock clock(1009843200);
+  const std::vector<std::tuple<const char*, std::function<void()>, const char*>> replacements = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0); }, "not a regular file"},
+      {"folder", [&] { std::filesystem::create_directory(path()); }, "Is a directory"},
+      {"link to /dev/full", [&] { std::filesystem::create_symlink("/dev/full", path()); }, "not a regular file"}};
+  c_eventStore store(path().string(), 1 << 20);
+  ASSERT_TRUE(append(store));
+  const std::string said = std::string(program_invocation_short_name) + ": the event store " + path().string();
+  for (const auto& [kind, replace, reason] : replacements) {
+    SCOPED_TRACE(kind);
+    clock.m_advance(60);
+    std::filesystem::remove(path());
+    replace();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(append(store));
+    EXPECT_FALSE(append(store));
+    std::filesystem::remove(path());
+    EXPECT_TRUE(append(store));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              said + " cannot be written: " + reason + "; its records are dropped until it can\n" + said +
+                  " is written again; 2 records were lost meanwhile\n");
+  }
+  ::testing::internal::CaptureStderr();
+  std::filesystem::remove(path());
+  std::filesystem::create_directory(path());
+  EXPECT_FALSE(append(store));
+  std::filesystem::remove(path());
+  EXPECT_TRUE(append(store));
+  clock.m_advance(59);
+  EXPECT_TRUE(append(store));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  clock.m_advance(1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(append(store));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), said + " is written again; 1 record was lost meanwhile\n");
 }
 
 class CEventLogReader : public CEventStore {

@@ -80,4 +80,42 @@ TEST(StandardStreams, ADiagnosticWhileAnotherWriterHasTheTurnIsDroppedAtOnce) {
   EXPECT_TRUE(baseline.m_isBack());
 }
 
+// A line that says records are lost is never the one dropped: kept while the
+// stream is full or another writer has the turn, never waited for, and written
+// ahead of the next line once there is room.
+TEST(StandardStreams, AKeptLineWaitsForRoomAndGoesAheadOfTheNextLine) {
+  const c_resourceBaseline baseline;
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  const char block[4096] = {};
+  while (::write(ends[1], block, sizeof block) > 0) {
+  }
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, 0), 0);
+  const int saved = ::dup(c_standardStreams::error);
+  ASSERT_GE(saved, 0);
+  ::dup2(ends[1], c_standardStreams::error);
+
+  c_standardStreams::m_writeKept("kept while full\n");
+  const std::size_t filled = drain(ends[0]).size();
+  const bool withRoom = c_standardStreams::m_writeNow(c_standardStreams::error, "ERROR: written\n");
+  std::future_status returned = std::future_status::timeout;
+  {
+    const std::unique_lock<std::mutex> turn = c_standardStreams::m_takeTurnForTest();
+    returned = std::async(std::launch::async, [] {
+                 c_standardStreams::m_writeKept("kept while the turn was held\n");
+               }).wait_for(std::chrono::seconds(10));  // at once, on any machine
+  }
+  c_standardStreams::m_writeKeptNow();
+
+  ::dup2(saved, c_standardStreams::error);
+  ::close(saved);
+  ::close(ends[1]);
+  EXPECT_GT(filled, 0u);
+  EXPECT_TRUE(withRoom);
+  EXPECT_EQ(returned, std::future_status::ready);
+  EXPECT_EQ(drain(ends[0]), "kept while full\nERROR: written\nkept while the turn was held\n");
+  ::close(ends[0]);
+  EXPECT_TRUE(baseline.m_isBack());
+}
+
 }  // namespace

@@ -54,12 +54,15 @@ TEST_F(KelvaneStartupTest, MissingTopologyFileEndsAfterTheConfigurationWithTheNo
 }
 
 // The notice sends the user to the event log; when that cannot be written (here
-// its state folder is a file), the errors it was given go to standard error.
+// its state folder is a file), the store says so and the errors it was given go
+// to standard error.
 TEST_F(KelvaneStartupTest, WithTheEventLogUnwritableTheReasonGoesToStandardError) {
   home_.m_writeFile("not-a-folder", "");
   const c_environment unwritableLog = {{"XDG_STATE_HOME", home_.m_pathOf("not-a-folder")}};
+  const std::string storeLost = "kelvane: the event store " + home_.m_pathOf("not-a-folder/tm/eventlog/Application.Evt") +
+                                " cannot be written: Not a directory; its records are dropped until it can\n";
   c_childResult configuration = m_run({}, unwritableLog);
-  EXPECT_EQ(configuration.err, "Error : Configuration\n"
+  EXPECT_EQ(configuration.err, storeLost + "Error : Configuration\n"
                                "Not written to the event log: Config parameter file missing: " +
                                    home_.m_pathOf(c_tempHome::configFileName) + "\n"
                                "Not written to the event log: System parameter file missing: " +
@@ -69,7 +72,7 @@ TEST_F(KelvaneStartupTest, WithTheEventLogUnwritableTheReasonGoesToStandardError
   m_installSampleConfiguration();
   m_installTopology("<topology><transportManager id=\"TM\"><tp id=\"P\"><address/></tp></transportManager></topology>");
   c_childResult topology = m_run({}, unwritableLog);
-  EXPECT_EQ(topology.err, inputErrorNotice + "Not written to the event log: Topology file " +
+  EXPECT_EQ(topology.err, storeLost + inputErrorNotice + "Not written to the event log: Topology file " +
                               home_.m_pathOf("run/cfg/topology.xml") +
                               " refused: misplaced <address> tag.\n");
   EXPECT_EQ(topology.exitStatus, 255);

@@ -91,6 +91,11 @@ struct Surroundings {
                reason + "\n";
     return lines;
   }
+  // The running TM's line of a store that loses its records.
+  std::string m_lossLine(const char* log, const std::string& reason) const {
+    return "tmrun: the event store " + m_store(log) + " cannot be written: " + reason +
+           "; its records are dropped until it can\n";
+  }
   // Why a case cannot run here; empty when it can.
   std::string skipped;
 };
@@ -129,15 +134,16 @@ using enum c_tmProcess::c_stream;
 const auto untouched = [](Surroundings&) { return std::pair<std::string, std::string>(); };
 
 // The events' store replaced by what `make` puts in its place: the start's check
-// names it with the reason and the "runs" line leaves it out.
+// names it with the reason and the "runs" line leaves it out. The store says so
+// itself at its first event, before the check.
 SurroundingsCase eventStoreCase(const char* name, void (*make)(const std::string& store), const char* reason) {
   return {name, {inherited, captured, captured}, SIGTERM,
           [make, reason](Surroundings& s) {
             s.m_registerLogs();
             make(s.m_store("TMBase"));
             return std::pair(s.m_runsLine("; telegrams in " + s.m_store("TMTele")),
-                             "tmrun: the events of TM32 cannot be written to " + s.m_store("TMBase") + ": " +
-                                 reason + "\n");
+                             s.m_lossLine("TMBase", reason) + "tmrun: the events of TM32 cannot be written to " +
+                                 s.m_store("TMBase") + ": " + reason + "\n");
           },
           {}};
 }
@@ -190,9 +196,11 @@ const SurroundingsCase surroundingsCases[] = {
        if (::geteuid() != 0) s.skipped = "only root mounts a full file system of its own";
        s.m_registerLogs();
        s.options.fullFileSystemAt = s.m_path("run/log");
-       return std::pair(s.m_runsLine(""), s.m_storeLines(false, "No space left on device") +
+       return std::pair(s.m_runsLine(""), s.m_lossLine("TMBase", "No space left on device") +
+                                              s.m_storeLines(false, "No space left on device") +
                                               "tmrun: the trace files of TM32 cannot be made in " +
-                                              s.m_path("run/log/TM32") + ": No space left on device\n");
+                                              s.m_path("run/log/TM32") + ": No space left on device\n" +
+                                              s.m_lossLine("TMTele", "No space left on device"));
      },
      {}},
     {"a segment's trace folder a plain file", {inherited, captured, captured}, SIGTERM,
@@ -208,9 +216,11 @@ const SurroundingsCase surroundingsCases[] = {
        s.m_registerLogs();
        std::filesystem::remove(s.m_path("run/log"));
        s.home.m_writeFile("run/log", "");
-       return std::pair(s.m_runsLine(""), s.m_storeLines(false, "Not a directory") +
+       return std::pair(s.m_runsLine(""), s.m_lossLine("TMBase", "Not a directory") +
+                                              s.m_storeLines(false, "Not a directory") +
                                               "tmrun: the trace files of TM32 cannot be made in " +
-                                              s.m_path("run/log/TM32") + ": Not a directory\n");
+                                              s.m_path("run/log/TM32") + ": Not a directory\n" +
+                                              s.m_lossLine("TMTele", "Not a directory"));
      },
      {}},
     {"a relative TM_HOME", {inherited, captured, captured}, SIGTERM,

@@ -283,6 +283,34 @@ TEST_F(TraceFileTest, FullDiskFailsEveryWriteButIsReportedOncePerFile) {
   EXPECT_EQ(recorder_.m_count(ev::TRACE_WRITE_FAILED), 2u);
 }
 
+// A segment's folder that loses trace records, to writes that fail or to a bag
+// tracked without a file as none could be made, says so on standard error and
+// as an event, and once a record is written there again, how many it lost.
+TEST_F(TraceFileTest, ASegmentLosingTraceRecordsSaysSoAndHowManyWhenItIsWrittenAgain) {
+  fs::create_directories(traceFile("W3212300041"));  // in the way of the file
+  fs::create_symlink("/dev/full", traceFile("W3212300042"));
+  const std::string folder = segmentFolder().string();
+  const std::string said = std::string(program_invocation_short_name) + ": the trace folder " + folder;
+  testing::internal::CaptureStderr();
+  CTM_BIT_trace onFullDisk("TM32", "LS001", "W3212300042", false);
+  EXPECT_FALSE(onFullDisk.writeTraceRecord(1, 0, "lost"));
+  CTM_BIT_trace withoutFile("TM32", "LS001", "W3212300041", false);
+  EXPECT_FALSE(withoutFile.writeTraceRecord(1, 0, "lost"));
+  EXPECT_FALSE(withoutFile.writeTraceRecord(1, 1, "lost"));
+  CTM_BIT_trace written("TM32", "LS001", "W3212300043", false);
+  EXPECT_TRUE(written.writeTraceRecord(1, 0, "kept"));
+  EXPECT_TRUE(written.writeTraceRecord(1, 1, "kept"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            said + " cannot be written: No space left on device; its records are dropped until it can\n" + said +
+                " is written again; 3 records were lost meanwhile\n");
+  const auto lost = recorder_.m_eventsWithId(ev::TRACE_RECORDS_LOST);
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].strings, (std::vector<std::string>{folder, "No space left on device"}));
+  const auto again = recorder_.m_eventsWithId(ev::TRACE_WRITTEN_AGAIN);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].strings, (std::vector<std::string>{folder, "3"}));
+}
+
 class TraceNumberScanTest : public CTM_trackingTest {
  protected:
   void addFile(const std::string& folder, const std::string& name) { writeFile(segmentFolder() / folder / name, ""); }
