@@ -19,6 +19,7 @@
 #include "platform/c_eventlog.h"
 #include "platform/c_filelock.h"
 #include "platform/c_filesystem.h"
+#include "platform/c_namelookup.h"
 #include "platform/c_standardstreams.h"
 #include "platform/c_stopsignals.h"
 #include "tm/ctm_runningnodefactory.h"
@@ -238,6 +239,10 @@ int run(const Arguments& arguments) {
                             populator.m_getFileName());
 
   noticeUnregisteredLogs(tmId);
+  // A TM whose peers are all dotted addresses needs no helper: it runs on, and
+  // only an own address given by a name then fails the start.
+  if (const std::string problem = c_nameHelperProblem(); !problem.empty())
+    say(c_standardStreams::error, problem + ", so the host names of the configuration cannot be resolved");
   const CTM_recordPlaces places = CTM_checkRecordPlaces(home, *tm);
   sayRecordPlaces(tmId, places);
   CTM_logging::c_errorWatch initErrors;
