@@ -172,10 +172,6 @@ c_nameLookup c_lookUpHost(const std::string& host, std::uint32_t& address, c_wai
   return c_nameLookup::found;
 }
 
-bool c_resolveHost(const std::string& host, std::uint32_t& address, c_socketFailure& failure) {
-  return c_lookUpHost(host, address, nullptr, failure) == c_nameLookup::found;
-}
-
 c_nameLookup c_lookUpName(std::uint32_t address, std::string& name, c_waitable* stop) {
   c_socketFailure ignored;
   return runHelper("reverse", c_dottedAddress(address), "getnameinfo()", c_lookUpLimitMs({}), stop, name, ignored);

@@ -41,8 +41,6 @@ enum class c_nameLookup {
 // none, with its failure.
 c_nameLookup c_lookUpHost(const std::string& host, std::uint32_t& address, c_waitable* stop,
                           c_socketFailure& failure);
-// The same without a stop object: true when found.
-bool c_resolveHost(const std::string& host, std::uint32_t& address, c_socketFailure& failure);
 // The host name that the name service gives for the address.
 c_nameLookup c_lookUpName(std::uint32_t address, std::string& name, c_waitable* stop);
 
