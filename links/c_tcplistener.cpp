@@ -14,17 +14,32 @@ c_tcpListener::c_tcpListener(std::string name, c_peerNames& names)
 
 c_tcpListener::~c_tcpListener() { m_close(); }
 
+c_nameLookup c_tcpListener::m_lookUpAddress(const std::string& host, std::uint32_t& address,
+                                            c_socketFailure& failure, c_waitable* stop) {
+  address = 0;
+  if (host.empty()) return c_nameLookup::found;
+  const c_nameLookup result = c_lookUpHost(host, address, stop, failure);
+  if (result == c_nameLookup::none || result == c_nameLookup::failed)
+    CTM_logging::m_log(1, ev::LS_ADDRESS_FAILED, "isss", failure.error, failure.call, "hostname", host);
+  return result;
+}
+
 bool c_tcpListener::m_open(int port, const std::string& host) {
+  m_endListening();
+  port_ = port;
+  host_ = host;
+  openFailure_ = {};
+  std::uint32_t address = 0;
+  if (m_lookUpAddress(host, address, openFailure_, nullptr) != c_nameLookup::found) return false;
+  return m_open(port, host, address);
+}
+
+bool c_tcpListener::m_open(int port, const std::string& host, std::uint32_t address) {
   m_endListening();
   port_ = port;
   host_ = host;
   c_socketFailure& failure = openFailure_;
   failure = {};
-  std::uint32_t address = 0;
-  if (!host.empty() && !c_resolveHost(host, address, failure)) {
-    CTM_logging::m_log(1, ev::LS_ADDRESS_FAILED, "isss", failure.error, failure.call, "hostname", host);
-    return false;
-  }
   if (!c_socket::m_listen(address, port, backlog, socket_, failure)) {
     const std::string call = failure.call;
     if (call == "bind()" || call == "listen()")

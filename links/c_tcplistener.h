@@ -63,6 +63,13 @@ class c_tcpListener {
   // address; a dotted address as given, a name looked up forward). False, with an
   // event and no socket left behind, when that fails.
   bool m_open(int port, const std::string& host);
+  // The same at the address that m_lookUpAddress gave for host, with no look-up:
+  // the TM looks its own address up once for both its listeners.
+  bool m_open(int port, const std::string& host, std::uint32_t address);
+  // The address m_open binds for host, the look-up ending at the stop object
+  // (stopped, with no event). A name that cannot be looked up is an event.
+  static c_nameLookup m_lookUpAddress(const std::string& host, std::uint32_t& address, c_socketFailure& failure,
+                                      c_waitable* stop);
   // Why the last m_open failed (the call and its error), for the owner to name it.
   const c_socketFailure& m_getOpenFailure() const { return openFailure_; }
   // Starts the accept thread (event either way); false when not open or already started.

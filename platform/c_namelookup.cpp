@@ -6,6 +6,7 @@
 #include <resolv.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,8 +29,10 @@ c_nameLookup fail(c_socketFailure& failure, const char* call, int error) {
   return c_nameLookup::failed;
 }
 
-void endHelper(pid_t helper, bool kill) {
-  if (kill) ::kill(helper, SIGKILL);
+// Killed even after its whole answer: a helper that closed its output and runs
+// on (a broken or replaced one) must not hold up the look-up past its answer.
+void endHelper(pid_t helper) {
+  ::kill(helper, SIGKILL);
   while (::waitpid(helper, nullptr, 0) < 0 && errno == EINTR) {
   }
 }
@@ -63,8 +66,9 @@ pid_t startHelper(const char* kind, const std::string& argument, int output, c_s
   if (error == 0) error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   if (error == 0) error = ::posix_spawnattr_setsigmask(&attributes, &none);
   pid_t helper = -1;
+  std::string path = c_nameHelperPath();
+  if (error == 0 && path.empty()) error = ENOENT;
   if (error == 0) {
-    std::string path = c_nameHelperPath();
     std::string kindText = kind;
     std::string argumentText = argument;
     char* arguments[] = {path.data(), kindText.data(), argumentText.data(), nullptr};
@@ -93,7 +97,7 @@ c_nameLookup runHelper(const char* kind, const std::string& argument, const char
   }
   const std::int64_t deadlineMs = c_clock::m_monotonicMilliseconds() + limitMs;
   std::string answer;
-  // Stopped or failed: the helper is killed; found while its answer is read to the end.
+  // Stopped or failed; found while its answer is read to the end.
   c_nameLookup cutShort = c_nameLookup::found;
   for (;;) {
     const std::int64_t leftMs = deadlineMs - c_clock::m_monotonicMilliseconds();
@@ -126,7 +130,7 @@ c_nameLookup runHelper(const char* kind, const std::string& argument, const char
     }
   }
   ::close(ends[0]);
-  endHelper(helper, cutShort != c_nameLookup::found);
+  endHelper(helper);
   if (cutShort != c_nameLookup::found) return cutShort;
 
   if (answer.size() < 2 || answer.back() != '\n') return fail(failure, "tmnames", 0);
@@ -168,10 +172,6 @@ c_nameLookup c_lookUpHost(const std::string& host, std::uint32_t& address, c_wai
   return c_nameLookup::found;
 }
 
-bool c_resolveHost(const std::string& host, std::uint32_t& address, c_socketFailure& failure) {
-  return c_lookUpHost(host, address, nullptr, failure) == c_nameLookup::found;
-}
-
 c_nameLookup c_lookUpName(std::uint32_t address, std::string& name, c_waitable* stop) {
   c_socketFailure ignored;
   return runHelper("reverse", c_dottedAddress(address), "getnameinfo()", c_lookUpLimitMs({}), stop, name, ignored);
@@ -181,11 +181,25 @@ const std::string& c_nameHelperPath() {
   static const std::string path = [] {
     char executable[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
-    std::string folder = length > 0 ? std::string(executable, static_cast<std::size_t>(length)) : std::string();
-    folder.erase(folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/'));
-    return (folder.empty() ? std::string(".") : folder) + "/tmnames";
+    // Only beside the program: a tmnames of the working directory is nobody's helper.
+    if (length <= 0 || executable[0] != '/') return std::string();
+    std::string folder(executable, static_cast<std::size_t>(length));
+    return folder.erase(folder.find_last_of('/')) + "/tmnames";
   }();
   return path;
+}
+
+std::string c_nameHelperProblem() {
+  const std::string& path = c_nameHelperPath();
+  if (path.empty()) return "the name look-up helper tmnames cannot be found, as /proc/self/exe cannot be read";
+  const std::string helper = "the name look-up helper " + path;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0)
+    return helper + (errno == ENOENT ? " is missing" : " cannot be run: " + c_systemErrorText(errno));
+  if (!S_ISREG(status.st_mode)) return helper + " is not a file";
+  if (::access(path.c_str(), X_OK) != 0)
+    return helper + (errno == EACCES ? " is not executable" : " cannot be run: " + c_systemErrorText(errno));
+  return {};
 }
 
 std::int64_t c_lookUpLimitMs(const std::string& host, const c_resolverSettings& settings) {
@@ -206,8 +220,9 @@ std::string c_socketFailureText(const c_socketFailure& failure) {
     if (failure.error == EAI_AGAIN) return "the name server does not answer";
     return ::gai_strerror(failure.error);
   }
+  const std::string helper = c_nameHelperPath().empty() ? "tmnames" : c_nameHelperPath();
   if (call == "pipe()" || call == "posix_spawn()")
-    return "the name look-up helper " + c_nameHelperPath() + " cannot start: " + c_systemErrorText(failure.error);
-  if (call == "tmnames") return "the name look-up helper " + c_nameHelperPath() + " gave no answer";
+    return "the name look-up helper " + helper + " cannot start: " + c_systemErrorText(failure.error);
+  if (call == "tmnames") return "the name look-up helper " + helper + " gave no answer";
   return c_systemErrorText(failure.error);
 }

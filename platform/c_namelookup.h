@@ -9,8 +9,9 @@
 // child process of its own, the helper tmnames beside the program's executable,
 // which gives each name server one try of one second for each name it asks.
 // The caller waits for its answer, its stop object or the deadline
-// (c_lookUpLimitMs): on stop or deadline the helper is killed and reaped, so a
-// look-up that is abandoned holds no thread and a stop never waits for one.
+// (c_lookUpLimitMs), and then kills and reaps the helper, whatever it does with
+// its output: a look-up that is abandoned holds no thread, a stop never waits
+// for one, and a helper that answers and runs on holds up nothing.
 //
 // Failures name the call: "getaddrinfo()" or "getnameinfo()" with the name
 // service's code (negative, EAI_*; EAI_AGAIN also for the deadline) or errno for
@@ -40,13 +41,15 @@ enum class c_nameLookup {
 // none, with its failure.
 c_nameLookup c_lookUpHost(const std::string& host, std::uint32_t& address, c_waitable* stop,
                           c_socketFailure& failure);
-// The same without a stop object: true when found.
-bool c_resolveHost(const std::string& host, std::uint32_t& address, c_socketFailure& failure);
 // The host name that the name service gives for the address.
 c_nameLookup c_lookUpName(std::uint32_t address, std::string& name, c_waitable* stop);
 
-// The helper's path: tmnames in the folder of the running executable.
+// The helper's path: tmnames in the folder of the running executable; empty when
+// that folder is unknown (/proc/self/exe unreadable), and then no helper runs.
 const std::string& c_nameHelperPath();
+// Why the helper cannot run (missing, not executable, its path unknown), as
+// "the name look-up helper <path> is missing"; empty when it can.
+std::string c_nameHelperProblem();
 
 // What of the resolver's configuration bounds a look-up.
 struct c_resolverSettings {

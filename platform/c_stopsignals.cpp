@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <system_error>
 
 namespace {
 
@@ -89,4 +90,36 @@ const char* c_stopSignals::m_name(int signal) {
     case SIGHUP: return "SIGHUP";
     default: return "a signal";
   }
+}
+
+c_stopSignalWatch::c_stopSignalWatch() {
+  try {
+    thread_ = std::thread([this] { m_watch(); });
+  } catch (const std::system_error&) {
+  }
+}
+
+c_stopSignalWatch::~c_stopSignalWatch() {
+  end_.m_set();
+  if (thread_.joinable()) thread_.join();
+}
+
+void c_stopSignalWatch::m_watch() {
+  const sigset_t set = stopSet();
+  // Readable while one of them is pending; without it (no descriptor left) the
+  // pending signals are looked at now and then.
+  int signals = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  c_waitable* const ends[] = {&end_};
+  while (!stopPending()) {
+    int woken = c_waitFailed;
+    if (signals >= 0) woken = c_waitForAnyOrDescriptor(ends, 1, signals, c_descriptorReadable, -1);
+    if (woken == c_waitFailed && signals >= 0) {
+      ::close(signals);
+      signals = -1;
+    }
+    if (signals < 0) woken = c_waitForAny(ends, 1, 50);
+    if (woken == 0) break;
+  }
+  if (stopPending()) stopped_.m_set();
+  if (signals >= 0) ::close(signals);
 }

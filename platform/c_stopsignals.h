@@ -12,6 +12,10 @@
 //   ... start ...
 //   int signal = c_stopSignals::m_wait();
 
+#include <thread>
+
+#include "platform/c_eventwaitable.h"
+
 class c_stopSignals {
  public:
   // Blocks them in the calling thread (and so in every thread it starts); false
@@ -27,4 +31,27 @@ class c_stopSignals {
   static bool m_waitWritable(int descriptor);
   // The signal's name ("SIGTERM"), or its number as text.
   static const char* m_name(int signal);
+};
+
+// A stop object for the waits of a start (its name look-ups): set once one of
+// the stop signals is pending, which stays pending for c_stopSignals::m_wait.
+// A thread of its own watches for them from construction until destruction.
+class c_stopSignalWatch {
+ public:
+  // Starts the watch; m_isWatching tells whether its thread started.
+  c_stopSignalWatch();
+  ~c_stopSignalWatch();
+  c_stopSignalWatch(const c_stopSignalWatch&) = delete;
+  c_stopSignalWatch& operator=(const c_stopSignalWatch&) = delete;
+
+  bool m_isWatching() const { return thread_.joinable(); }
+  c_waitable* m_stop() { return &stopped_; }
+  bool m_isStopped() { return stopped_.m_isSet(); }
+
+ private:
+  void m_watch();
+
+  c_eventWaitable stopped_;
+  c_eventWaitable end_;
+  std::thread thread_;
 };

@@ -8,6 +8,7 @@
 #include "links/c_tcplistener.h"
 #include "links/ctm_lh.h"
 #include "platform/c_appendfileset.h"
+#include "platform/c_namelookup.h"
 #include "platform/c_socket.h"
 #include "tm/ctm_lhdstm.h"
 #include "tm/ctm_lhim.h"
@@ -70,8 +71,14 @@ bool CTM_runningTm::m_lockForInit() {
   return false;
 }
 
+void CTM_runningTm::m_setStartStop(c_waitable* stop) {
+  c_mutexGuard lock(startStopMutex_);
+  startStop_ = stop;
+}
+
 bool CTM_runningTm::m_initLocked(const std::string& mask, bool flag) {
   initFailure_.clear();
+  ownAddress_.reset();
   // Before any part is touched: a TM whose listeners and links cannot all get a
   // descriptor would report that it runs and serve no one.
   if (!m_hasDescriptorsFor(mask, flag)) return false;
@@ -157,17 +164,29 @@ std::string endpointText(const std::string& address, int port) {
   return (address.empty() ? std::string("every local address") : address) + ":" + std::to_string(port);
 }
 
-// Why a listener could not open: the address that does not resolve or cannot be
-// bound, or the socket call that failed.
-std::string openFailureText(const c_tcpListener& listener, const std::string& address, int port) {
-  const c_socketFailure& failure = listener.m_getOpenFailure();
+// Why a listener could not open: the address that cannot be bound, or the
+// socket call that failed.
+std::string openFailureText(const c_socketFailure& failure, const std::string& address, int port) {
   const std::string call = failure.call;
   const std::string reason = c_socketFailureText(failure);
-  if (call == "getaddrinfo()" || call == "bind()") return "cannot bind " + endpointText(address, port) + ": " + reason;
+  if (call == "bind()") return "cannot bind " + endpointText(address, port) + ": " + reason;
   return "cannot listen on " + endpointText(address, port) + ": " + call + ": " + reason;
 }
 
 }  // namespace
+
+// Asked once for both listeners, and ended by a stop of the start.
+bool CTM_runningTm::m_lookUpOwnAddress(const std::string& part, int port) {
+  if (ownAddress_) return true;
+  std::uint32_t address = 0;
+  c_socketFailure failure;
+  switch (c_tcpListener::m_lookUpAddress(m_getAddress(), address, failure, startStop_)) {
+    case c_nameLookup::found: ownAddress_ = address; return true;
+    case c_nameLookup::stopped: return m_fail(part + ": the look-up of " + m_getAddress() + " was stopped");
+    default:
+      return m_fail(part + " cannot bind " + endpointText(m_getAddress(), port) + ": " + c_socketFailureText(failure));
+  }
+}
 
 // A listener step: the old listener goes first (the new one binds the same
 // port), then the new one opens on the port key and this TM's address; it
@@ -178,9 +197,9 @@ bool CTM_runningTm::m_openListener(std::unique_ptr<Listener>& slot, Make make, c
   slot.reset();
   auto listener = make();
   int port = 0;
-  if (!m_readKey(part, portKey, port)) return false;
-  if (!listener->m_open(port, m_getAddress()))
-    return m_fail(part + " " + openFailureText(*listener, m_getAddress(), port));
+  if (!m_readKey(part, portKey, port) || !m_lookUpOwnAddress(part, port)) return false;
+  if (!listener->m_open(port, m_getAddress(), *ownAddress_))
+    return m_fail(part + " " + openFailureText(listener->m_getOpenFailure(), m_getAddress(), port));
   slot = std::move(listener);
   return !enabled || slot->m_start() || m_fail(part + " cannot start its accept thread");
 }

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,7 @@ class CTM_lh;
 class CTM_node;
 class CTM_tcListener;
 class c_tcpListener;
+class c_waitable;
 
 class CTM_runningTm : public CTM_tm, private CTM_imReporter {
  public:
@@ -71,6 +73,10 @@ class CTM_runningTm : public CTM_tm, private CTM_imReporter {
   // Takes everything down (listeners, neighbours, LPCS, OC, the segments, IM last);
   // a later init starts from nothing.
   void m_stop() override;
+  // The stop object that ends the look-ups of an init (the TM's own address), so
+  // that a stop asked for during the start does not wait for them: the init then
+  // fails. Null (the default): none; it must outlive every later init.
+  void m_setStartStop(c_waitable* stop);
   // What the last init that failed could not build or start, and why, in words
   // for the one who started the TM ("the TC listener cannot bind
   // 127.0.0.1:4712: Address already in use"); empty after an init that did not
@@ -137,6 +143,8 @@ class CTM_runningTm : public CTM_tm, private CTM_imReporter {
   // the init's failure names the part and the key.
   bool m_readKey(const std::string& part, const char* key, std::string& value) TM_REQUIRES(startStopMutex_);
   bool m_readKey(const std::string& part, const char* key, int& value) TM_REQUIRES(startStopMutex_);
+  // Looks the TM's own address up, unless this init has; false, with the failure.
+  bool m_lookUpOwnAddress(const std::string& part, int port) TM_REQUIRES(startStopMutex_);
   template <class Listener, class Make>
   bool m_openListener(std::unique_ptr<Listener>& slot, Make make, const std::string& part, const char* portKey,
                       bool enabled) TM_REQUIRES(startStopMutex_);
@@ -182,6 +190,9 @@ class CTM_runningTm : public CTM_tm, private CTM_imReporter {
   mutable c_annotatedMutex startStopMutex_ TM_ACQUIRED_BEFORE(publicationMutex_);
   std::atomic<int> stopsUnderWay_{0};
   std::string initFailure_ TM_GUARDED_BY(startStopMutex_);
+  c_waitable* startStop_ TM_GUARDED_BY(startStopMutex_) = nullptr;
+  // The TM's own address as this init looked it up, for both listeners.
+  std::optional<std::uint32_t> ownAddress_ TM_GUARDED_BY(startStopMutex_);
   // This TM's share in the spare inodes its bags' trace files are made from.
   bool sparesStarted_ TM_GUARDED_BY(startStopMutex_) = false;
 

@@ -1,5 +1,6 @@
 // tmrun: runs one TM of the installation that TM_HOME names until SIGTERM,
-// SIGINT or SIGHUP, then stops it and ends with 0.
+// SIGINT or SIGHUP, then stops it and ends with 0, also when the signal comes
+// during the start.
 //
 //   tmrun [-m MASK] TMID
 //
@@ -19,6 +20,7 @@
 #include "platform/c_eventlog.h"
 #include "platform/c_filelock.h"
 #include "platform/c_filesystem.h"
+#include "platform/c_namelookup.h"
 #include "platform/c_standardstreams.h"
 #include "platform/c_stopsignals.h"
 #include "tm/ctm_runningnodefactory.h"
@@ -187,7 +189,7 @@ void printRunning(const Arguments& arguments, const CTM_runningTm& tm, const CTM
   say(c_standardStreams::output, line);
 }
 
-int run(const Arguments& arguments) {
+int run(const Arguments& arguments, c_stopSignalWatch& stopWatch) {
   const std::string& tmId = arguments.tmId;
   // Before anything reads it: a relative one would put the trace files below the
   // working directory but the events elsewhere, as a store's path must be absolute.
@@ -238,14 +240,24 @@ int run(const Arguments& arguments) {
                             populator.m_getFileName());
 
   noticeUnregisteredLogs(tmId);
+  // A TM whose peers are all dotted addresses needs no helper: it runs on, and
+  // only an own address given by a name then fails the start.
+  if (const std::string problem = c_nameHelperProblem(); !problem.empty())
+    say(c_standardStreams::error, problem + ", so the host names of the configuration cannot be resolved");
   const CTM_recordPlaces places = CTM_checkRecordPlaces(home, *tm);
   sayRecordPlaces(tmId, places);
   CTM_logging::c_errorWatch initErrors;
+  tm->m_setStartStop(stopWatch.m_stop());
   if (!world.m_initTm(tmId, arguments.mask)) {
     std::string failure = tm->m_getInitFailure();
     if (failure.empty()) failure = firstError(initErrors);
     // What did start goes again: a TM never runs with only some of its parts.
     world.m_stopTm(tmId);
+    // A stop during the start (it ended a look-up) is no failure of it.
+    if (stopWatch.m_isStopped()) {
+      CTM_logging::m_unregisterThread();
+      return stopped;
+    }
     return fail(initFailed, tmId + " cannot start: " + failure);
   }
   printRunning(arguments, *tm, places);
@@ -267,5 +279,7 @@ int main(int argc, char** argv) {
   Arguments arguments;
   const std::string refusal = parseArguments(argc, argv, arguments);
   if (!refusal.empty()) return failUsage(refusal);
-  return run(arguments);
+  // So that the waits of the start end at a stop signal too.
+  c_stopSignalWatch stopWatch;
+  return run(arguments, stopWatch);
 }

@@ -178,18 +178,29 @@ c_fakeNameServer::~c_fakeNameServer() {
   if (queries_ >= 0) ::close(queries_);
 }
 
+bool c_fakeNameServer::m_count(int waitMs) {
+  pollfd reader{queries_, POLLIN, 0};
+  if (::poll(&reader, 1, waitMs) <= 0) return false;
+  char buffer[256];
+  const ssize_t got = ::read(queries_, buffer, sizeof buffer);
+  if (got <= 0) return false;
+  counted_ += static_cast<int>(got);
+  return true;
+}
+
 bool c_fakeNameServer::m_awaitQueries(int count, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (counted_ < count) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd reader{queries_, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&reader, 1, static_cast<int>(left.count())) <= 0) return false;
-    char buffer[256];
-    const ssize_t got = ::read(queries_, buffer, sizeof buffer);
-    if (got <= 0) return false;
-    counted_ += static_cast<int>(got);
+    if (left.count() <= 0 || !m_count(static_cast<int>(left.count()))) return false;
   }
   return true;
+}
+
+int c_fakeNameServer::m_queries() {
+  while (m_count(0)) {
+  }
+  return counted_;
 }
 
 bool c_fakeNameServer::m_stop() {

@@ -47,10 +47,14 @@ class c_fakeNameServer {
   pid_t m_pid() const { return pid_; }
   // Waits until the servers have had at least that many queries in all.
   bool m_awaitQueries(int count, int timeoutMs);
+  // How many queries they have reported so far.
+  int m_queries();
   // Ends the servers; true when no process is left in the namespace.
   bool m_stop();
 
  private:
+  // Adds what the servers have reported, waiting at most waitMs for it; false when nothing came.
+  bool m_count(int waitMs);
   c_tempFolder folder_{"tm_nameservers"};  // the files mounted over the system's
   std::string failure_;
   pid_t pid_ = -1;

@@ -77,7 +77,8 @@ bool c_tmProcess::m_start(const std::string& tmId, const c_options& options) {
     }
     childEnds[stream] = start.streams[stream] = ends[1];
   }
-  const pid_t pid = c_startChild(std::string(TM_BIN_DIR) + "/tmrun", {"-m", options.mask, tmId}, start);
+  const std::string program = options.program.empty() ? std::string(TM_BIN_DIR) + "/tmrun" : options.program;
+  const pid_t pid = c_startChild(program, {"-m", options.mask, tmId}, start);
   closeChildEnds();
   if (pid < 0) return false;
   pid_ = pid;

@@ -39,6 +39,7 @@ class c_tmProcess {
     bool localNames = true;
     int namespacesOf = 0;  // see c_startOptions
     std::vector<int> ignoredSignals;  // as its starter left them (c_startOptions)
+    std::string program;              // empty: the tmrun that was built, beside its tmnames
   };
 
   c_tmProcess() = default;

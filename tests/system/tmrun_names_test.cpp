@@ -1,8 +1,9 @@
 // tmrun in a network of its own whose name servers are silent or slow, its
-// computers and its downstream TM named by host names that only they could
-// resolve: a stop signal ends it with status 0 within seconds, whatever look-ups
-// are under way, and a TC listener's own address that they cannot resolve ends
-// its start with status 6 and why. No look-up helper is left behind.
+// computers and its downstream TM, or its own address, named by host names that
+// only they could resolve: a stop signal ends it with status 0 within seconds,
+// whatever look-ups are under way, also the start's own, which it abandons; the
+// TM's own name is asked once for both listeners, and when they cannot resolve
+// it the start ends with status 6 and why. No look-up helper is left behind.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -19,16 +20,29 @@ namespace {
 struct c_nameServiceCase {
   const char* name;
   c_fakeNameServer::c_setup servers;
-  bool ownAddressByName;  // the TM's own address: the start fails
+  // The TM's own address a name (only the listeners start), else its computers' and downstream TM's.
+  bool ownAddressByName;
+  int stopSignal;  // sent once the servers have a query; 0: the start ends by itself
+  int status;
+  const char* failure;  // after "TM32 cannot start: ", "{TC}" for the TC port; null: none
+  int queries;          // how many the servers got in all; 0: not counted
+  bool tmPortTaken = false;  // the TM listener's port the TC listener's
 };
 
+using enum c_fakeNameServer::c_answer;
 const c_nameServiceCase nameServiceCases[] = {
-    {"one silent name server", {c_fakeNameServer::c_answer::never, 1, {}}, false},
-    {"one slow name server", {c_fakeNameServer::c_answer::late, 1, {}}, false},
-    {"two silent name servers", {c_fakeNameServer::c_answer::never, 2, {}}, false},
-    {"a silent name server with search domains",
-     {c_fakeNameServer::c_answer::never, 1, {"plant.test", "site.test"}}, false},
-    {"the TM's own address a name, one silent name server", {c_fakeNameServer::c_answer::never, 1, {}}, true},
+    {"one silent name server", {never, 1, {}}, false, SIGTERM, 0, nullptr, 0},
+    {"one slow name server", {late, 1, {}}, false, SIGINT, 0, nullptr, 0},
+    {"two silent name servers", {never, 2, {}}, false, SIGHUP, 0, nullptr, 0},
+    {"a silent name server with search domains", {never, 1, {"plant.test", "site.test"}}, false, SIGTERM, 0,
+     nullptr, 0},
+    {"the TM's own address a name, one silent name server", {never, 1, {}}, true, 0, 6,
+     "the TC listener cannot bind tm32.plant.test:{TC}: the name server does not answer", 1},
+    // The look-up under way is abandoned, not waited for: its next name is never asked.
+    {"a stop during the look-up of the TM's own name", {never, 1, {"plant.test"}}, true, SIGINT, 0, nullptr, 1},
+    {"a stop during the slow look-up of the TM's own name", {late, 1, {}}, true, SIGHUP, 0, nullptr, 1},
+    {"the TM's own name asked once for both listeners", {late, 1, {}}, true, 0, 6,
+     "the TM listener cannot bind tm32.plant.test:{TC}: Address already in use", 1, true},
 };
 
 // Every text of the file replaced.
@@ -44,33 +58,46 @@ TEST(TmrunNames, NoNameServerHoldsUpTheStopOrTheStart) {
     c_tempHome home;
     c_runningPlant plant{home, 1};
     plant.m_writeInstallation();
-    // The computers (IM, OC, LPCS) and the downstream TM by names that only DNS could resolve.
     const std::string system = c_tempHome::m_systemFileName(c_runningPlant::tmId);
-    home.m_writeFile(system, replaced(home.m_readFile(system).value_or(""), "127.0.0.1", "computer.plant.test"));
-    std::string topology = replaced(home.m_readFile("run/cfg/topology.xml").value_or(""), "127.0.0.250",
-                                    "tm33.plant.test");
-    if (c.ownAddressByName)
+    std::string systemText = home.m_readFile(system).value_or("");
+    std::string topology = home.m_readFile("run/cfg/topology.xml").value_or("");
+    if (c.ownAddressByName) {
       topology = replaced(topology, std::string(">") + c_runningPlant::tmAddress + "<", ">tm32.plant.test<");
+    } else {
+      // The computers (IM, OC, LPCS) and the downstream TM by names that only DNS could resolve.
+      systemText = replaced(systemText, "127.0.0.1", "computer.plant.test");
+      topology = replaced(topology, "127.0.0.250", "tm33.plant.test");
+    }
+    if (c.tmPortTaken)
+      systemText = replaced(systemText, c_parameterLine("P", "TM__Port", "1", "I", std::to_string(plant.m_tmPort())),
+                            c_parameterLine("P", "TM__Port", "1", "I", std::to_string(plant.m_tcPort())));
+    home.m_writeFile(system, systemText);
     home.m_writeFile("run/cfg/topology.xml", topology);
 
     c_fakeNameServer servers(c.servers);
     if (!servers.m_failure().empty()) GTEST_SKIP() << "no network namespace of its own: " << servers.m_failure();
     c_tmProcess tm;
     c_tmProcess::c_options options;
-    options.mask = "YYYYYYN";
+    // The links bind to the own address too, each on its thread: only the listeners then.
+    options.mask = c.ownAddressByName ? "NNNNYYN" : "YYYYYYN";
     options.localNames = false;
     options.namespacesOf = servers.m_pid();
     options.streams = {c_tmProcess::c_stream::null, c_tmProcess::c_stream::null, c_tmProcess::c_stream::captured};
     ASSERT_TRUE(tm.m_start(c_runningPlant::tmId, options));
     ASSERT_TRUE(servers.m_awaitQueries(1, 10000));
-    if (c.ownAddressByName) {
-      EXPECT_EQ(tm.m_wait(5000), 6);
-      EXPECT_NE(tm.m_captured(2).find("tmrun: TM32 cannot start: the TC listener cannot bind tm32.plant.test:" +
-                                      std::to_string(plant.m_tcPort()) + ": the name server does not answer\n"),
+    if (c.stopSignal != 0) {
+      EXPECT_EQ(tm.m_stop(c.stopSignal, 5000), c.status);
+    } else {
+      EXPECT_EQ(tm.m_wait(5000), c.status);
+    }
+    if (c.failure != nullptr) {
+      EXPECT_NE(tm.m_captured(2).find("tmrun: TM32 cannot start: " +
+                                      replaced(c.failure, "{TC}", std::to_string(plant.m_tcPort())) + "\n"),
                 std::string::npos)
           << tm.m_captured(2);
-    } else {
-      EXPECT_EQ(tm.m_terminate(5000), 0);
+    }
+    if (c.queries != 0) {
+      EXPECT_EQ(servers.m_queries(), c.queries);
     }
     EXPECT_TRUE(servers.m_stop()) << "a process is left in the namespace";
   }

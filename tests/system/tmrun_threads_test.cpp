@@ -148,7 +148,46 @@ SurroundingsCase eventStoreCase(const char* name, void (*make)(const std::string
           {}};
 }
 
+// tmrun alone in the installation's run/bin (a hand installation), with the
+// helper `tmnames` beside it as given (nothing: none); the helper's path.
+std::string installAlone(Surroundings& s, const char* tmnames, std::filesystem::perms mode) {
+  const std::filesystem::path bin = std::filesystem::canonical(s.m_path("run/bin"));
+  std::error_code linked;
+  std::filesystem::create_hard_link(std::string(TM_BIN_DIR) + "/tmrun", bin / "tmrun", linked);
+  if (linked) std::filesystem::copy_file(std::string(TM_BIN_DIR) + "/tmrun", bin / "tmrun");
+  s.options.program = bin / "tmrun";
+  if (tmnames != nullptr) {
+    std::ofstream(bin / "tmnames") << tmnames;
+    std::filesystem::permissions(bin / "tmnames", mode);
+  }
+  return bin / "tmnames";
+}
+
+// Without a helper the TM runs on (its peers' names are not known): the start says so.
+SurroundingsCase unusableHelperCase(const char* name, const char* tmnames, const char* reason) {
+  return {name, {inherited, captured, captured}, SIGTERM,
+          [tmnames, reason](Surroundings& s) {
+            s.m_registerLogs();
+            const std::string helper = installAlone(s, tmnames, std::filesystem::perms::owner_read);
+            return std::pair(s.m_runsLine(s.m_bothStores()), "tmrun: the name look-up helper " + helper + " " +
+                                                                 reason + ", so the host names of the " +
+                                                                 "configuration cannot be resolved\n");
+          },
+          {}};
+}
+
 const SurroundingsCase surroundingsCases[] = {
+    unusableHelperCase("tmrun installed without its name look-up helper", nullptr, "is missing"),
+    unusableHelperCase("its name look-up helper not executable", "#!/bin/sh\n", "is not executable"),
+    // A broken or replaced helper, which answers and then runs on: the TM names
+    // the controller and stops all the same.
+    {"a name look-up helper that runs on after its answer", {inherited, inherited, inherited}, SIGTERM,
+     [](Surroundings& s) {
+       installAlone(s, "#!/bin/sh\necho ok tc.helper.test\nexec >&-\nexec sleep 600\n",
+                    std::filesystem::perms::owner_all);
+       return std::pair<std::string, std::string>();
+     },
+     {}},
     {"standard output a pipe whose reader has gone", {inherited, readerGone, inherited}, SIGTERM, untouched, {}},
     {"standard error a pipe whose reader has gone", {inherited, inherited, readerGone}, SIGTERM, untouched, {}},
     {"standard output a full pipe that nobody reads", {inherited, full, inherited}, SIGTERM, untouched, {}},
