@@ -5,14 +5,21 @@
 // its start with status 6 and why. No look-up helper is left behind.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/c_eventlog.h"
+#include "platform/c_eventlogreader.h"
 #include "tests/support/c_fakenameserver.h"
 #include "tests/support/c_temphome.h"
 #include "tests/support/c_tmprocess.h"
 #include "tests/support/ctm_runningplant.h"
+#include "tm_events.h"
 
 namespace {
 
@@ -36,6 +43,28 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
     text.replace(at, from.size(), to);
   return text;
+}
+
+// Stops the look-up helpers that the process runs, so that none can end by
+// itself: the TM can then only abandon each look-up or wait for its limit.
+void freezeLookUpHelpersOf(pid_t parent) {
+  for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(process.path() / "stat");
+    std::string pid, name, state;
+    pid_t parentOf = 0;
+    if (stat >> pid >> name >> state >> parentOf && parentOf == parent && name == "(tmnames)")
+      ::kill(std::stoi(pid), SIGSTOP);
+  }
+}
+
+// A link's look-up that the stop cut short leaves no event; one waited for until
+// its limit is logged as failed.
+int failedLookUps() {
+  c_eventLogReader reader;
+  EXPECT_TRUE(reader.m_openLog(c_eventLog::defaultLog)) << reader.m_failure();
+  int failed = 0;
+  for (c_eventRecord record; reader.m_next(record);) failed += record.eventId == ev::TCP_LOOKUP_FAILED;
+  return failed;
 }
 
 TEST(TmrunNames, NoNameServerHoldsUpTheStopOrTheStart) {
@@ -70,7 +99,10 @@ TEST(TmrunNames, NoNameServerHoldsUpTheStopOrTheStart) {
                 std::string::npos)
           << tm.m_captured(2);
     } else {
-      EXPECT_EQ(tm.m_terminate(5000), 0);
+      // Stopped as its first look-up asks, long before any look-up can reach its limit.
+      freezeLookUpHelpersOf(tm.m_pid());
+      EXPECT_EQ(tm.m_terminate(), 0);
+      EXPECT_EQ(failedLookUps(), 0) << "the stop waited for a look-up under way";
     }
     EXPECT_TRUE(servers.m_stop()) << "a process is left in the namespace";
   }
