@@ -217,8 +217,8 @@ int run(const Arguments& arguments) {
       // The installation as laid by another user (root, say) than the one that runs the TM.
       return fail(configuration, tmId + " cannot take its lock file " + lockPath + ": " + c_systemErrorText(error) +
                                      (error == EACCES || error == EPERM || error == EROFS
-                                          ? " (the user that runs " + tmId + " must be able to write in " + home +
-                                                "/run)"
+                                          ? " (the user that runs " + tmId + " must be able to write " + home +
+                                                "/run and the files in it)"
                                           : std::string()));
   }
 

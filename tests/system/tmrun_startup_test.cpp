@@ -78,8 +78,8 @@ const StartCase startCases[] = {
        std::filesystem::permissions(context.home.m_pathOf("run/tmrun-TM32.lock"), std::filesystem::perms::owner_read);
        context.heldToPermissions = true;
        return "tmrun: TM32 cannot take its lock file " + context.home.m_pathOf("run/tmrun-TM32.lock") +
-              ": Permission denied (the user that runs TM32 must be able to write in " + context.home.m_pathOf("run") +
-              ")\n";
+              ": Permission denied (the user that runs TM32 must be able to write " + context.home.m_pathOf("run") +
+              " and the files in it)\n";
      }},
     {"TM id without parameter file", {"TM33"}, 3,
      [](StartContext& context) {
