@@ -8,6 +8,7 @@
 // downstream TMs, the upstream TMs with the TM listener, the controllers with the
 // TC listener, MC); all Y by default. A start that fails prints one line on
 // standard error and ends with the status of its step (see Status).
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -215,8 +216,12 @@ int run(const Arguments& arguments, c_stopSignalWatch& stopWatch) {
       if (c_fileSystem::m_kindOf(home + "/run") != c_fileSystem::c_pathKind::directory)
         return fail(configuration, "the configuration cannot start: TM_HOME " + home +
                                        " holds no installation (no folder " + home + "/run)");
-      return fail(configuration,
-                  "the configuration cannot start: " + lockPath + " cannot be locked: " + c_systemErrorText(error));
+      // The installation as laid by another user (root, say) than the one that runs the TM.
+      return fail(configuration, tmId + " cannot take its lock file " + lockPath + ": " + c_systemErrorText(error) +
+                                     (error == EACCES || error == EPERM || error == EROFS
+                                          ? " (the user that runs " + tmId + " must be able to write " + home +
+                                                "/run and the files in it)"
+                                          : std::string()));
   }
 
   CTM_logging::c_errorWatch configurationErrors;

@@ -55,9 +55,9 @@ class c_testListener : public c_tcpListener {
 class ListenerTest : public LineHandlerThreadsTest {
  protected:
   // The peer's keep-alive comes back answered: its link is up.
-  ::testing::AssertionResult m_exchangesKeepAlive(c_fakePeer& peer) {
+  ::testing::AssertionResult m_exchangesKeepAlive(c_fakePeer& peer, int timeoutMs = c_fakePeer::defaultTimeoutMs) {
     const ::testing::AssertionResult sent = peer.m_send(keepAlive_);
-    return sent ? peer.m_expect(answer_) : sent;
+    return sent ? peer.m_expect(answer_, timeoutMs) : sent;
   }
   const std::string keepAlive_ = m_wire(CTM_tctm00_message(), 0);
   const std::string answer_ = m_wire(CTM_tmtc00_message(), 0);
@@ -346,9 +346,20 @@ class c_flood {
   std::vector<std::thread> threads_;
 };
 
+// The controller's own name does not come while the flood lasts, so it is served
+// only if it goes on without it. The bounds are far beyond the second it waits
+// for its name and the look-ups' limits: only a peer locked out, or a thread or
+// descriptor that stays, reaches them.
 TEST_F(ListenerTest, AFloodOfPeersDuringANameServiceOutageLocksNoControllerOut) {
-  c_peerNames silent{[](std::uint32_t, std::string&, c_waitable* stop) {
-    return c_waitForAny(&stop, 1, 1500) == 0 ? c_nameLookup::stopped : c_nameLookup::failed;
+  constexpr int onlyAFaultMs = 30000;
+  std::uint32_t controllerAddress = 0;
+  c_parseDottedAddress("127.0.0.2", controllerAddress);
+  c_event controllerNamed;
+  c_peerNames silent{[&](std::uint32_t address, std::string&, c_waitable* stop) {
+    c_waitable* const ends[] = {stop, controllerNamed.m_getHandle()};
+    const bool stopped = address == controllerAddress ? c_waitForAny(ends, 2, -1) == 0
+                                                      : c_waitForAny(&stop, 1, 1500) == 0;
+    return stopped ? c_nameLookup::stopped : c_nameLookup::failed;
   }};
   CTM_testServerLh handler;
   c_testListener listener({{"127.0.0.2", &handler}}, silent);
@@ -357,17 +368,16 @@ TEST_F(ListenerTest, AFloodOfPeersDuringANameServiceOutageLocksNoControllerOut) 
   const c_resourceBaseline listening;
   {
     c_flood flood(listener.m_getPort());
-    ASSERT_TRUE(m_eventually([&flood] { return flood.m_connections() >= 100; }));
+    ASSERT_TRUE(m_eventually([&flood] { return flood.m_connections() >= 100; }, onlyAFaultMs));
     for (int connection = 0; connection < 3; ++connection) {
-      const auto start = std::chrono::steady_clock::now();
       c_fakePeer controller;
       ASSERT_TRUE(controller.m_connect("127.0.0.1", listener.m_getPort(), "127.0.0.2"));
-      EXPECT_TRUE(m_exchangesKeepAlive(controller));
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+      EXPECT_TRUE(m_exchangesKeepAlive(controller, onlyAFaultMs));
     }
   }
   // The peers that waited for names, and the look-ups' threads, are gone again.
-  EXPECT_TRUE(listening.m_isBack(5000));
+  controllerNamed.m_set();
+  EXPECT_TRUE(listening.m_isBack(onlyAFaultMs));
   listener.m_close();
 }
 

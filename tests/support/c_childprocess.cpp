@@ -181,6 +181,7 @@ c_childResult c_runChild(const std::string& program, const std::vector<std::stri
     ::dup2(input, 0);
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);
+    if (options.heldToPermissions && !holdToPermissions()) ::_exit(126);
     if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);

@@ -22,6 +22,7 @@ struct c_childOptions {
   std::string workDir;  // empty: the test's working directory
   c_environmentChanges environment;
   int timeoutMs = 60000;  // the child is killed after this
+  bool heldToPermissions = false;  // as c_startOptions has it
 };
 
 struct c_childResult {

@@ -6,14 +6,21 @@
 // it the start ends with status 6 and why. No look-up helper is left behind.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/c_eventlog.h"
+#include "platform/c_eventlogreader.h"
 #include "tests/support/c_fakenameserver.h"
 #include "tests/support/c_temphome.h"
 #include "tests/support/c_tmprocess.h"
 #include "tests/support/ctm_runningplant.h"
+#include "tm_events.h"
 
 namespace {
 
@@ -38,9 +45,8 @@ const c_nameServiceCase nameServiceCases[] = {
      nullptr, 0},
     {"the TM's own address a name, one silent name server", {never, 1, {}}, true, 0, 6,
      "the TC listener cannot bind tm32.plant.test:{TC}: the name server does not answer", 1},
-    // The look-up under way is abandoned, not waited for: its next name is never asked.
-    {"a stop during the look-up of the TM's own name", {never, 1, {"plant.test"}}, true, SIGINT, 0, nullptr, 1},
-    {"a stop during the slow look-up of the TM's own name", {late, 1, {}}, true, SIGHUP, 0, nullptr, 1},
+    {"a stop during the look-up of the TM's own name", {never, 1, {"plant.test"}}, true, SIGINT, 0, nullptr, 0},
+    {"a stop during the slow look-up of the TM's own name", {late, 1, {}}, true, SIGHUP, 0, nullptr, 0},
     {"the TM's own name asked once for both listeners", {late, 1, {}}, true, 0, 6,
      "the TM listener cannot bind tm32.plant.test:{TC}: Address already in use", 1, true},
 };
@@ -50,6 +56,28 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
     text.replace(at, from.size(), to);
   return text;
+}
+
+// Stops the look-up helpers that the process runs, so that none can end by
+// itself: the TM can then only abandon each look-up or wait for its limit.
+void freezeLookUpHelpersOf(pid_t parent) {
+  for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(process.path() / "stat");
+    std::string pid, name, state;
+    pid_t parentOf = 0;
+    if (stat >> pid >> name >> state >> parentOf && parentOf == parent && name == "(tmnames)")
+      ::kill(std::stoi(pid), SIGSTOP);
+  }
+}
+
+// A look-up that the stop cut short leaves no event; one waited for until its
+// limit is logged as failed, a link's or the listeners' own.
+int failedLookUps() {
+  c_eventLogReader reader;
+  EXPECT_TRUE(reader.m_openLog(c_eventLog::defaultLog)) << reader.m_failure();
+  int failed = 0;
+  for (c_eventRecord record; reader.m_next(record);) failed += record.eventId == ev::TCP_LOOKUP_FAILED || record.eventId == ev::LS_ADDRESS_FAILED;
+  return failed;
 }
 
 TEST(TmrunNames, NoNameServerHoldsUpTheStopOrTheStart) {
@@ -86,9 +114,12 @@ TEST(TmrunNames, NoNameServerHoldsUpTheStopOrTheStart) {
     ASSERT_TRUE(tm.m_start(c_runningPlant::tmId, options));
     ASSERT_TRUE(servers.m_awaitQueries(1, 10000));
     if (c.stopSignal != 0) {
-      EXPECT_EQ(tm.m_stop(c.stopSignal, 5000), c.status);
+      // Stopped as its first look-up asks, long before any look-up can reach its limit.
+      freezeLookUpHelpersOf(tm.m_pid());
+      EXPECT_EQ(tm.m_stop(c.stopSignal), c.status);
+      EXPECT_EQ(failedLookUps(), 0) << "the stop waited for a look-up under way";
     } else {
-      EXPECT_EQ(tm.m_wait(5000), c.status);
+      EXPECT_EQ(tm.m_wait(10000), c.status);
     }
     if (c.failure != nullptr) {
       EXPECT_NE(tm.m_captured(2).find("tmrun: TM32 cannot start: " +

@@ -27,6 +27,7 @@ struct StartContext {
   c_socket listening;
   c_fileLock lock;
   c_environmentChanges environment = c_localNamesEnvironment();
+  bool heldToPermissions = false;
 
   std::string topologyPath() const { return home.m_pathOf("run/cfg/topology.xml"); }
   // Every file of the configuration folder with its content.
@@ -69,6 +70,16 @@ const StartCase startCases[] = {
        context.environment.emplace_back("TM_HOME", empty);
        return "tmrun: the configuration cannot start: TM_HOME " + empty + " holds no installation (no folder " +
               empty + "/run)\n";
+     }},
+    // Laid by root, run by the service's user: the line names the lock file, not the configuration.
+    {"lock file not writable by the TM's user", {"TM32"}, 3,
+     [](StartContext& context) {
+       context.home.m_writeFile("run/tmrun-TM32.lock", "");
+       std::filesystem::permissions(context.home.m_pathOf("run/tmrun-TM32.lock"), std::filesystem::perms::owner_read);
+       context.heldToPermissions = true;
+       return "tmrun: TM32 cannot take its lock file " + context.home.m_pathOf("run/tmrun-TM32.lock") +
+              ": Permission denied (the user that runs TM32 must be able to write " + context.home.m_pathOf("run") +
+              " and the files in it)\n";
      }},
     {"TM id without parameter file", {"TM33"}, 3,
      [](StartContext& context) {
@@ -131,7 +142,7 @@ TEST(TmrunStartup, EachRefusedStartNamesItsCauseWithItsOwnStatus) {
     context.environment.emplace_back("LSAN_OPTIONS", "print_suppressions=0");
     const c_childResult run =
         c_runChild(std::string(TM_BIN_DIR) + "/tmrun", start.arguments,
-                   {.workDir = {}, .environment = context.environment});
+                   {.workDir = {}, .environment = context.environment, .heldToPermissions = context.heldToPermissions});
     EXPECT_EQ(run.exitStatus, start.status);
     EXPECT_EQ(run.err, expected);
     EXPECT_EQ(run.out, "");
