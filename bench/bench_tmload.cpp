@@ -2,11 +2,14 @@
 // logical segments, each reporting bags as fast as the answers come (TCTM01,
 // TCTM04, TCTM09, TCTM05 for every bag), with OC, LPCS, IM and the downstream TM
 // linked, the event log and the trace files written as in operation; one
-// controller on one segment beside it. Reports the telegrams per second the
-// controllers sent, p50 and p99 of the answer times, the time the TM takes to
-// stop under that load, the resident memory before, halfway and after, and the
-// longest out-queue of a computer's link (a link that falls behind the bags it
-// is told about holds every telegram it has not sent yet in memory).
+// controller on one segment beside it. Most bags come with the id of their tag,
+// a share without one, which the TM generates: at most 20,000 a run, each run on
+// an installation of its own, well within the 100,000 ids of a day however fast
+// the run goes. Reports the telegrams per second the controllers sent, p50 and
+// p99 of the answer times, the time the TM takes to stop under that load, the
+// resident memory before, halfway and after, and the longest out-queue of a
+// computer's link (a link that falls behind the bags it is told about holds
+// every telegram it has not sent yet in memory).
 //
 // Each run ends with the checks of c_loadRun (every answer due came, each bag's
 // trace file holds its life, the event log lost no record, threads and
@@ -111,6 +114,7 @@ void BM_load(benchmark::State& state) {
     setLatencyCounters(state, figures.answerNanoseconds);
     state.SetItemsProcessed(static_cast<std::int64_t>(figures.telegrams));
     state.counters["bags"] = static_cast<double>(figures.bags);
+    state.counters["blank_id_bags"] = static_cast<double>(figures.blankBags);
     state.counters["stop_ms"] = static_cast<double>(figures.stopMilliseconds);
     state.counters["largest_out_queue"] = static_cast<double>(figures.largestOutQueue);
     state.counters["rss_before_MB"] = static_cast<double>(figures.rssBeforeKb) / 1024;
