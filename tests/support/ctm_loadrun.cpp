@@ -70,6 +70,11 @@ std::string tagId(int controller, std::uint64_t bag) {
   return id;
 }
 
+std::int64_t heapInUseKb() {
+  const struct mallinfo2 heap = mallinfo2();
+  return static_cast<std::int64_t>((heap.uordblks + heap.hblkhd) / 1024);
+}
+
 std::int64_t residentKb() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
@@ -439,6 +444,7 @@ bool c_loadRun::m_start(std::string& failure) {
   computers_.push_back(std::make_unique<c_computer>("TM33", "127.0.0.250", "UD",
                                                     c_runningPlant::m_wire(CTM_du00_message(), 0, "33"), true));
   figures_.rssBeforeKb = residentKb();
+  figures_.heapBeforeKb = heapInUseKb();
   // Each computer on a port of its own choosing, which the configuration then
   // names; TM33 on the plant's reserved TM port, since TM32's own TM listener
   // listens on that port too: a port chosen on TM33's address alone may be in use
@@ -612,6 +618,7 @@ void c_loadRun::m_stop() {
   // process still holds.
   malloc_trim(0);
   figures_.rssAfterKb = residentKb();
+  figures_.heapAfterKb = heapInUseKb();
 
   for (const auto& controller : controllers_) {
     figures_.telegrams += controller->m_telegramsUnderLoad();

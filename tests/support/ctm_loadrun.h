@@ -63,6 +63,9 @@ class c_loadRun {
     std::int64_t rssBeforeKb = 0;                 // before the TM started
     std::int64_t rssLoadedKb = 0;                 // halfway through the load
     std::int64_t rssAfterKb = 0;                  // after the stop, the world gone, freed pages returned
+    // Allocated and not yet freed, before the TM started and after the stop: the
+    // allocator may keep the pages of what a link queued meanwhile, freed or not.
+    std::int64_t heapBeforeKb = 0, heapAfterKb = 0;
     // The process with every link up, before the bags in flight came; with them;
     // halfway through the load.
     std::uint64_t bagsInFlight = 0;  // reported and announced
