@@ -2,16 +2,19 @@
 // logical segments, each reporting bags as fast as the answers come (TCTM01,
 // TCTM04, TCTM09, TCTM05 for every bag), with OC, LPCS, IM and the downstream TM
 // linked, the event log and the trace files written as in operation; one
-// controller on one segment beside it. Reports the telegrams per second the
-// controllers sent, p50 and p99 of the answer times, the time the TM takes to
-// stop under that load, the resident memory before, halfway and after, and the
-// longest out-queue of a computer's link (a link that falls behind the bags it
-// is told about holds every telegram it has not sent yet in memory).
+// controller on one segment beside it. Most bags come with the id of their tag,
+// a share without one, which the TM generates: at most 20,000 a run, each run on
+// an installation of its own, well within the 100,000 ids of a day however fast
+// the run goes. Reports the telegrams per second the controllers sent, p50 and
+// p99 of the answer times, the time the TM takes to stop under that load, the
+// resident memory before, halfway and after, and the longest out-queue of a
+// computer's link (a link that falls behind the bags it is told about holds
+// every telegram it has not sent yet in memory).
 //
 // Each run ends with the checks of c_loadRun (every answer due came, each bag's
 // trace file holds its life, the event log lost no record, threads and
-// descriptors back at their baseline), a stop within 2 s and memory back near
-// where it began; a run that fails one is reported as an error and the program
+// descriptors back at their baseline), a stop within 2 s and the memory in use
+// back near where it began; a run that fails one is reported as an error and the program
 // exits with 1. TM_LOAD_SECONDS sets the length of both runs (60 s for the 50
 // controllers, 10 s for the one by default).
 //
@@ -37,10 +40,12 @@ namespace {
 
 constexpr std::int64_t stopLimitMs = 2000;
 // The TM's own memory must not grow with the bags it has handled: a few hundred
-// bytes left behind per bag show up as tens of megabytes after 100,000 bags. What
-// stays by design is below: the stacks of ended threads, which the C library
-// keeps for new ones (up to 40 MB), and the event log's buffers.
-constexpr std::int64_t residentGrowthLimitKb = 64 * 1024;
+// bytes left behind per bag show up as tens of megabytes after 100,000 bags. It
+// is counted as what is allocated and not freed: the resident size also holds
+// the pages the allocator keeps of what was freed, such as the telegrams a link
+// that fell behind had queued. What stays by design is below: the event log's
+// buffers.
+constexpr std::int64_t heapGrowthLimitKb = 16 * 1024;
 
 bool anyRunFailed = false;
 
@@ -75,9 +80,9 @@ std::vector<std::string> runLoad(int controllers, int segments, int seconds, int
   CTM_config::m_resetForTest();
   if (figures.stopMilliseconds > stopLimitMs)
     faults.push_back("the stop took " + std::to_string(figures.stopMilliseconds) + " ms");
-  if (figures.rssAfterKb - figures.rssBeforeKb > residentGrowthLimitKb)
-    faults.push_back("resident memory grew from " + std::to_string(figures.rssBeforeKb) + " kB to " +
-                     std::to_string(figures.rssAfterKb) + " kB");
+  if (figures.heapAfterKb - figures.heapBeforeKb > heapGrowthLimitKb)
+    faults.push_back("memory in use grew from " + std::to_string(figures.heapBeforeKb) + " kB to " +
+                     std::to_string(figures.heapAfterKb) + " kB");
   return faults;
 }
 
@@ -88,12 +93,13 @@ void reportFailure(benchmark::State& state, const char* name, const std::vector<
   const std::size_t p99 = figures.answerNanoseconds.size() * 99 / 100;
   std::fprintf(stderr,
                "%s figures: %.1f telegrams/s, p99 %.3f ms, stop %lld ms, largest out-queue %zu, "
-               "rss %lld/%lld/%lld MB, descriptors %d/%d/%d\n",
+               "rss %lld/%lld/%lld MB, in use %lld/%lld kB, descriptors %d/%d/%d\n",
                name, static_cast<double>(figures.telegrams) / (figures.seconds > 0 ? figures.seconds : 1),
                p99 < figures.answerNanoseconds.size() ? static_cast<double>(figures.answerNanoseconds[p99]) / 1e6 : 0.0,
                static_cast<long long>(figures.stopMilliseconds), figures.largestOutQueue,
                static_cast<long long>(figures.rssBeforeKb / 1024), static_cast<long long>(figures.rssLoadedKb / 1024),
-               static_cast<long long>(figures.rssAfterKb / 1024), figures.descriptorsUp, figures.descriptorsHeld,
+               static_cast<long long>(figures.rssAfterKb / 1024), static_cast<long long>(figures.heapBeforeKb),
+               static_cast<long long>(figures.heapAfterKb), figures.descriptorsUp, figures.descriptorsHeld,
                figures.descriptorsLoaded);
   anyRunFailed = true;
   state.SkipWithError(faults.front().c_str());
@@ -111,11 +117,13 @@ void BM_load(benchmark::State& state) {
     setLatencyCounters(state, figures.answerNanoseconds);
     state.SetItemsProcessed(static_cast<std::int64_t>(figures.telegrams));
     state.counters["bags"] = static_cast<double>(figures.bags);
+    state.counters["blank_id_bags"] = static_cast<double>(figures.blankBags);
     state.counters["stop_ms"] = static_cast<double>(figures.stopMilliseconds);
     state.counters["largest_out_queue"] = static_cast<double>(figures.largestOutQueue);
     state.counters["rss_before_MB"] = static_cast<double>(figures.rssBeforeKb) / 1024;
     state.counters["rss_loaded_MB"] = static_cast<double>(figures.rssLoadedKb) / 1024;
     state.counters["rss_after_MB"] = static_cast<double>(figures.rssAfterKb) / 1024;
+    state.counters["in_use_growth_MB"] = static_cast<double>(figures.heapAfterKb - figures.heapBeforeKb) / 1024;
     if (!faults.empty()) {
       const std::string name = "tm_load " + std::to_string(controllers) + "/" + std::to_string(segments);
       reportFailure(state, name.c_str(), faults, figures);

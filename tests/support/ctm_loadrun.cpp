@@ -44,6 +44,12 @@ constexpr std::int64_t linkUpTimeoutMs = 15000;
 // of them, so that a long run does not grow the process it measures.
 constexpr std::size_t samplesPerController = 1 << 16;
 const std::string blankId(11, ' ');
+// Most bags come with the id read from their tag; some come without one, and the
+// TM generates theirs. It has 100,000 ids a day to generate, so a run reports at
+// most this many bags without an id, spread over its length as if the load went
+// at twice the rate a quiet machine reaches (about 10,000 bags a second).
+constexpr std::uint64_t blankIdBudget = 20000;
+constexpr std::uint64_t highestBagsPerSecond = 20000;
 // IM, OC, LPCS, the downstream TM and the controllers; no upstream TM, no MC.
 constexpr const char* loadMask = "YYYYNYN";
 // And the TM listener, for the upstream TM of the bags in flight.
@@ -53,6 +59,20 @@ std::uint32_t addressOf(const std::string& dotted) {
   std::uint32_t address = 0;
   c_parseDottedAddress(dotted, address);
   return address;
+}
+
+// A bag's id as its tag gives it: "T", two letters for the controller that
+// reports it (never the digits of an id the TM generates) and the bag's number.
+std::string tagId(int controller, std::uint64_t bag) {
+  char id[16];
+  std::snprintf(id, sizeof id, "T%c%c%08llu", 'A' + controller / 26 % 26, 'A' + controller % 26,
+                static_cast<unsigned long long>(bag % 100'000'000ULL));
+  return id;
+}
+
+std::int64_t heapInUseKb() {
+  const struct mallinfo2 heap = mallinfo2();
+  return static_cast<std::int64_t>((heap.uordblks + heap.hblkhd) / 1024);
 }
 
 std::int64_t residentKb() {
@@ -217,6 +237,7 @@ class c_loadRun::c_controller {
   std::uint64_t m_answersDue() const { return answersDue_; }
   std::uint64_t m_answers() const { return answers_; }
   std::uint64_t m_bagsStarted() const { return bagsStarted_; }
+  std::uint64_t m_blankBags() const { return blankBags_; }
   std::uint64_t m_bagsFinished() const { return bagsFinished_; }
   const std::string& m_lastBag() const { return lastBag_; }
   int m_lastBagStage() const { return lastBagStage_; }
@@ -229,8 +250,8 @@ class c_loadRun::c_controller {
 
  private:
   void m_run() {
-    std::uint64_t lpc = static_cast<std::uint64_t>(number_) * 100'000'000;
-    while (run_.loading_.load() && m_bag(++lpc)) {
+    std::uint64_t bag = 0;
+    while (run_.loading_.load() && m_bag(++bag)) {
     }
     c_socketFailure failure;
     socket_.m_close(failure);
@@ -247,8 +268,10 @@ class c_loadRun::c_controller {
 
   // The LPC read of a routed bag changes none of its destinations: the TM gives
   // no answer to it, as to the exit.
-  bool m_bag(std::uint64_t lpc) {
-    std::string bitId = blankId;
+  bool m_bag(std::uint64_t bag) {
+    const bool blank = bag % run_.blankEvery_ == 0 && run_.blankIds_.fetch_add(1) < blankIdBudget;
+    std::string bitId = blank ? blankId : tagId(number_, bag);
+    blankBags_ += blank ? 1 : 0;
     newBagUnanswered_ = true;
     if (!m_ask(m_report<CTM_tctm01_message>(m_nextSequence(), bitId, plan_.entry), bitId)) return false;
     newBagUnanswered_ = false;
@@ -264,6 +287,7 @@ class c_loadRun::c_controller {
     read.m_setBIT_ID(bitId);
     read.m_setEquipmentCode(plan_.entry);
     char digits[24];
+    const std::uint64_t lpc = static_cast<std::uint64_t>(number_) * 100'000'000 + bag;
     std::snprintf(digits, sizeof digits, "%010llu", static_cast<unsigned long long>(lpc % 10'000'000'000ULL));
     read.m_setLPC(digits);
     return m_send(c_runningPlant::m_wire(std::move(read), sequence)) &&
@@ -275,14 +299,12 @@ class c_loadRun::c_controller {
  public:
   // Bags that stay: each reported new at the entry and once more there, both
   // answered, never at the exit. They come with ids of their own (as read from
-  // their tags), since a day has only 100,000 ids to generate and the load goes
-  // on generating them. Their answer times are not kept, nor their telegrams
+  // their tags), those of a controller 0 that never loads, since a day has only
+  // 100,000 ids to generate. Their answer times are not kept, nor their telegrams
   // counted as load: the load that follows is timed with them in flight.
   bool m_holdBags(int count, std::vector<std::string>& ids) {
     for (int i = 0; i < count; ++i) {
-      char tagged[16];
-      std::snprintf(tagged, sizeof tagged, "H32999%05d", i % 100000);
-      std::string bitId = tagged;
+      std::string bitId = tagId(0, static_cast<std::uint64_t>(i) + 1);
       if (!m_ask(m_report<CTM_tctm01_message>(m_nextSequence(), bitId, plan_.entry), bitId) ||
           !m_ask(m_report<CTM_tctm04_message>(m_nextSequence(), bitId, plan_.entry), bitId))
         return false;
@@ -375,6 +397,7 @@ class c_loadRun::c_controller {
   std::uint64_t answers_ = 0;
   std::uint64_t timed_ = 0;
   std::uint64_t bagsStarted_ = 0;
+  std::uint64_t blankBags_ = 0;  // reported new without an id
   std::uint64_t bagsFinished_ = 0;
   std::string lastBag_;
   int lastBagStage_ = 0;
@@ -421,6 +444,7 @@ bool c_loadRun::m_start(std::string& failure) {
   computers_.push_back(std::make_unique<c_computer>("TM33", "127.0.0.250", "UD",
                                                     c_runningPlant::m_wire(CTM_du00_message(), 0, "33"), true));
   figures_.rssBeforeKb = residentKb();
+  figures_.heapBeforeKb = heapInUseKb();
   // Each computer on a port of its own choosing, which the configuration then
   // names; TM33 on the plant's reserved TM port, since TM32's own TM listener
   // listens on that port too: a port chosen on TM33's address alone may be in use
@@ -542,6 +566,11 @@ std::vector<std::string> c_loadRun::m_ocTransSpecs() const {
 }
 
 void c_loadRun::m_load(std::chrono::milliseconds duration) {
+  // Every so many bags of a controller one without an id, so that the run's
+  // share of them stays within the budget at the highest rate.
+  const std::uint64_t highestBags =
+      highestBagsPerSecond * static_cast<std::uint64_t>(std::max<std::int64_t>(duration.count(), 1)) / 1000;
+  blankEvery_ = std::max<std::uint64_t>(1, (highestBags + blankIdBudget - 1) / blankIdBudget);
   loading_ = true;
   const auto start = std::chrono::steady_clock::now();
   for (const auto& controller : controllers_) controller->m_start();
@@ -589,11 +618,13 @@ void c_loadRun::m_stop() {
   // process still holds.
   malloc_trim(0);
   figures_.rssAfterKb = residentKb();
+  figures_.heapAfterKb = heapInUseKb();
 
   for (const auto& controller : controllers_) {
     figures_.telegrams += controller->m_telegramsUnderLoad();
     figures_.answers += controller->m_answers();
     figures_.bags += controller->m_bagsFinished();
+    figures_.blankBags += controller->m_blankBags();
     const std::vector<std::int64_t> samples = controller->m_samples();
     figures_.answerNanoseconds.insert(figures_.answerNanoseconds.end(), samples.begin(), samples.end());
   }

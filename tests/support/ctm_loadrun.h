@@ -1,9 +1,11 @@
 #pragma once
 // c_loadRun: a TM32 of c_runningPlant under load, for the load benchmark and its
 // short check. Each transport controller runs on a thread of its own and reports
-// bag after bag as fast as the answers come: TCTM01 for a new bag at its entry
-// (answered with the new id), TCTM04 and TCTM09 with the bag's own LPC there
-// (both answered), TCTM05 at its exit (never answered). Fake OC, LPCS, IM and
+// bag after bag as fast as the answers come: TCTM01 for a new bag at its entry,
+// TCTM04 and TCTM09 with the bag's own LPC there (both answered), TCTM05 at its
+// exit (never answered). Most bags come with the id of their tag; every so many
+// come without one (answered with the new id), so that the run stays well within
+// the 100,000 ids the TM generates a day. Fake OC, LPCS, IM and
 // downstream-TM (TM33) computers take whatever the TM sends them and answer its
 // keep-alives. The TM is stopped while the controllers still send.
 //
@@ -53,6 +55,7 @@ class c_loadRun {
     std::uint64_t telegrams = 0;  // sent by the controllers until the stop began
     std::uint64_t answers = 0;
     std::uint64_t bags = 0;       // lives the controllers finished
+    std::uint64_t blankBags = 0;  // reported new without an id: the TM generated theirs
     double seconds = 0;           // from the start of the load to the start of the stop
     std::vector<std::int64_t> answerNanoseconds;  // sorted
     std::int64_t stopMilliseconds = 0;            // of the TM's stop under load
@@ -60,6 +63,9 @@ class c_loadRun {
     std::int64_t rssBeforeKb = 0;                 // before the TM started
     std::int64_t rssLoadedKb = 0;                 // halfway through the load
     std::int64_t rssAfterKb = 0;                  // after the stop, the world gone, freed pages returned
+    // Allocated and not yet freed, before the TM started and after the stop: the
+    // allocator may keep the pages of what a link queued meanwhile, freed or not.
+    std::int64_t heapBeforeKb = 0, heapAfterKb = 0;
     // The process with every link up, before the bags in flight came; with them;
     // halfway through the load.
     std::uint64_t bagsInFlight = 0;  // reported and announced
@@ -109,6 +115,8 @@ class c_loadRun {
   c_event stop_;
   std::atomic<bool> loading_{false};
   std::atomic<bool> stopping_{false};
+  std::uint64_t blankEvery_ = 1;            // of a controller's bags, one without an id
+  std::atomic<std::uint64_t> blankIds_{0};  // asked for; the first of the budget are granted
   bool stopped_ = false;
   std::vector<std::unique_ptr<c_computer>> computers_;
   std::vector<std::unique_ptr<c_controller>> controllers_;

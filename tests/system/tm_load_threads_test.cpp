@@ -45,6 +45,9 @@ TEST_F(TmLoad, AStopUnderLoadLosesNoAnswerTraceOrEventRecordAndLeavesNothingBehi
   run.m_stop();
   EXPECT_EQ(run.m_verify(), std::vector<std::string>());
   EXPECT_GT(run.m_figures().bags, 12u);
+  // Bags with the ids of their tags and bags that got one generated.
+  EXPECT_GT(run.m_figures().blankBags, 0u);
+  EXPECT_LT(run.m_figures().blankBags, run.m_figures().bags);
 }
 
 // The short form of the run with bags in flight (bench/bench_tmload.cpp has the
