@@ -33,19 +33,21 @@ class c_stopSignals {
   static const char* m_name(int signal);
 };
 
-// A stop object for the waits of a start (its name look-ups): set once one of
-// the stop signals is pending, which stays pending for c_stopSignals::m_wait.
-// A thread of its own watches for them from construction until destruction.
+// A stop object for the waits of a start and of later inits (their name
+// look-ups): set once one of the stop signals is pending, which stays pending for
+// c_stopSignals::m_wait, or once m_setStopped says that wait took one. A thread
+// of its own watches for them from construction until destruction; a process
+// that cannot start it has look-ups that run to their limits.
 class c_stopSignalWatch {
  public:
-  // Starts the watch; m_isWatching tells whether its thread started.
   c_stopSignalWatch();
   ~c_stopSignalWatch();
   c_stopSignalWatch(const c_stopSignalWatch&) = delete;
   c_stopSignalWatch& operator=(const c_stopSignalWatch&) = delete;
 
-  bool m_isWatching() const { return thread_.joinable(); }
   c_waitable* m_stop() { return &stopped_; }
+  // The signal was taken by c_stopSignals::m_wait before the watch saw it pending.
+  void m_setStopped() { stopped_.m_set(); }
   bool m_isStopped() { return stopped_.m_isSet(); }
 
  private:

@@ -267,6 +267,8 @@ int run(const Arguments& arguments, c_stopSignalWatch& stopWatch) {
   }
   printRunning(arguments, *tm, places);
   c_stopSignals::m_wait();
+  // An init of IM's under way looks its own address up: the stop ends that too.
+  stopWatch.m_setStopped();
   world.m_stopTm(tmId);
   CTM_logging::m_unregisterThread();
   return stopped;
