@@ -217,8 +217,8 @@ void writeHeldEvents() {
 }
 
 // A store that loses records, and later is written again, says so in the log of
-// the base events as well, unless that is the store that loses them: then there
-// is nothing more to log to. Written at once, past any events this thread holds
+// the base events as well. That the base store itself loses records cannot go
+// into it; that it is written again, with the count lost, does. Written at once, past any events this thread holds
 // back, as a store may say so while it writes them.
 class StoreLossEvents : public c_storeLossListener {
  public:
