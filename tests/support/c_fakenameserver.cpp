@@ -120,7 +120,7 @@ std::size_t answerInPlace(char* packet, std::size_t length) {
       if (setup.answer == c_fakeNameServer::c_answer::never) continue;
       query.length = answerInPlace(query.packet, static_cast<std::size_t>(got));
       query.server = i;
-      query.dueMs = nowMs() + c_fakeNameServer::lateAnswerMs;
+      query.dueMs = nowMs() + (setup.answer == c_fakeNameServer::c_answer::late ? c_fakeNameServer::lateAnswerMs : 0);
       for (c_pendingAnswer& slot : pending)
         if (slot.server < 0 && query.length > 0) {
           slot = query;

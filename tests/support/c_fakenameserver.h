@@ -10,8 +10,9 @@
 // search domains), /etc/hosts (localhost only) and /etc/nsswitch.conf ("hosts:
 // files dns") over the system's, brings the loopback interface up and serves on
 // UDP port 53 of each server's address: a silent server takes the queries and
-// never answers; a late one answers each after 900 ms, an A query with
-// 127.0.0.1, any other with "no such name". It counts the queries for the test.
+// never answers; a late one answers each after 900 ms, a prompt one at once, an
+// A query with 127.0.0.1, any other with "no such name". It counts the queries
+// for the test.
 //
 //   c_fakeNameServer servers({c_fakeNameServer::c_answer::never, 2});
 //   if (!servers.m_failure().empty()) GTEST_SKIP() << servers.m_failure();
@@ -27,7 +28,7 @@
 
 class c_fakeNameServer {
  public:
-  enum class c_answer { never, late };
+  enum class c_answer { never, late, prompt };
   struct c_setup {
     c_answer answer = c_answer::never;
     int servers = 1;  // at most 4

@@ -37,17 +37,19 @@ struct c_nameServiceCase {
 };
 
 using enum c_fakeNameServer::c_answer;
+// A stop comes while the look-ups that the servers were first asked for are
+// under way; their limits (3.5 s and more: a second per server and name) leave a
+// loaded machine the time to deliver it before any look-up gives up by itself.
+const std::vector<std::string> twoDomains = {"plant.test", "site.test"};
 const c_nameServiceCase nameServiceCases[] = {
-    {"one silent name server", {never, 1, {}}, false, SIGTERM, 0, nullptr, 0},
-    {"one slow name server", {late, 1, {}}, false, SIGINT, 0, nullptr, 0},
-    {"two silent name servers", {never, 2, {}}, false, SIGHUP, 0, nullptr, 0},
-    {"a silent name server with search domains", {never, 1, {"plant.test", "site.test"}}, false, SIGTERM, 0,
-     nullptr, 0},
+    {"one silent name server", {never, 1, twoDomains}, false, SIGTERM, 0, nullptr, 0},
+    {"one slow name server", {late, 1, twoDomains}, false, SIGINT, 0, nullptr, 0},
+    {"two silent name servers", {never, 2, {"plant.test"}}, false, SIGHUP, 0, nullptr, 0},
     {"the TM's own address a name, one silent name server", {never, 1, {}}, true, 0, 6,
      "the TC listener cannot bind tm32.plant.test:{TC}: the name server does not answer", 1},
-    {"a stop during the look-up of the TM's own name", {never, 1, {"plant.test"}}, true, SIGINT, 0, nullptr, 0},
-    {"a stop during the slow look-up of the TM's own name", {late, 1, {}}, true, SIGHUP, 0, nullptr, 0},
-    {"the TM's own name asked once for both listeners", {late, 1, {}}, true, 0, 6,
+    {"a stop during the look-up of the TM's own name", {never, 1, twoDomains}, true, SIGINT, 0, nullptr, 0},
+    {"a stop during the slow look-up of the TM's own name", {late, 1, twoDomains}, true, SIGHUP, 0, nullptr, 0},
+    {"the TM's own name asked once for both listeners", {prompt, 1, {}}, true, 0, 6,
      "the TM listener cannot bind tm32.plant.test:{TC}: Address already in use", 1, true},
 };
 
@@ -76,7 +78,8 @@ int failedLookUps() {
   c_eventLogReader reader;
   EXPECT_TRUE(reader.m_openLog(c_eventLog::defaultLog)) << reader.m_failure();
   int failed = 0;
-  for (c_eventRecord record; reader.m_next(record);) failed += record.eventId == ev::TCP_LOOKUP_FAILED || record.eventId == ev::LS_ADDRESS_FAILED;
+  for (c_eventRecord record; reader.m_next(record);)
+    failed += record.eventId == ev::TCP_LOOKUP_FAILED || record.eventId == ev::LS_ADDRESS_FAILED;
   return failed;
 }
 
