@@ -181,6 +181,8 @@ std::string withoutLineBreaks(std::string_view text) {
 
 CTM_BIT_trace::CTM_BIT_trace(std::string tmId, std::string lsId, std::string bitId, bool eraseOnClose)
     : erase_(eraseOnClose), tmId_(std::move(tmId)), lsId_(std::move(lsId)), bitId_(std::move(bitId)) {
+  // Once per bag, not per record: a record costs no look-up of its folder.
+  lossAccount_ = CTM_traceLoss::m_folderOf(m_folderOf(CTM_config::m_getHomePath(), tmId_, lsId_));
   m_buildDescription();
   open_ = m_init();
 }
@@ -199,12 +201,16 @@ const char* CTM_BIT_trace::markName(int mark) {
 
 std::string CTM_BIT_trace::m_escape(std::string_view text) { return c_escapeField(text, true); }
 
+std::string CTM_BIT_trace::m_folderOf(const std::string& home, const std::string& tmId, const std::string& lsId) {
+  if (home.empty() || !isPathComponent(tmId) || !isPathComponent(lsId)) return {};
+  return home + "/run/log/" + tmId + '/' + lsId;
+}
+
 std::string CTM_BIT_trace::m_pathOf(const std::string& home, const std::string& tmId, const std::string& lsId,
                                     const std::string& bitId) {
-  if (home.empty() || bitId.size() != bitIdLength || !isPathComponent(tmId) || !isPathComponent(lsId) ||
-      !isPathComponent(bitId))
-    return {};
-  return home + "/run/log/" + tmId + '/' + lsId + '/' + bitId.substr(6, 2) + '/' + bitId + ".trc";
+  const std::string folder = m_folderOf(home, tmId, lsId);
+  if (folder.empty() || bitId.size() != bitIdLength || !isPathComponent(bitId)) return {};
+  return folder + '/' + bitId.substr(6, 2) + '/' + bitId + ".trc";
 }
 
 bool CTM_BIT_trace::m_init() {
@@ -288,7 +294,7 @@ void CTM_BIT_trace::m_closeFile() {
 
 void CTM_BIT_trace::m_fileNotMade(const std::string& reason) {
   fileNotMade_ = true;
-  CTM_traceLoss::m_fileNotMade(tmId_, lsId_, reason);
+  CTM_traceLoss::m_fileNotMade(lossAccount_, reason);
 }
 
 void CTM_BIT_trace::m_buildDescription() {
@@ -297,7 +303,7 @@ void CTM_BIT_trace::m_buildDescription() {
 
 bool CTM_BIT_trace::writeTraceRecord(int mark, int kind, const std::string& text) {
   if (!open_) {
-    if (fileNotMade_) CTM_traceLoss::m_lost(tmId_, lsId_, {}, false);
+    if (fileNotMade_) CTM_traceLoss::m_lost(lossAccount_, {}, false);
     return false;
   }
   const auto now = static_cast<std::time_t>(c_clock::m_utcSeconds());
@@ -312,10 +318,10 @@ bool CTM_BIT_trace::writeTraceRecord(int mark, int kind, const std::string& text
   line += '\n';
   int error = 0;
   if (c_appendFileSet::m_shared().m_append(member_, fileName_, line, error)) {
-    CTM_traceLoss::m_written(tmId_, lsId_);
+    CTM_traceLoss::m_written(lossAccount_);
     return true;
   }
-  CTM_traceLoss::m_lost(tmId_, lsId_, c_systemErrorText(error), true);
+  CTM_traceLoss::m_lost(lossAccount_, c_systemErrorText(error), true);
   if (!writeFailureReported_) {
     writeFailureReported_ = true;
     CTM_logging::m_log(1, ev::TRACE_WRITE_FAILED, "ss", fileName_, c_systemErrorText(error));
