@@ -1,6 +1,7 @@
 #include "tracking/ctm_bit_trace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <unordered_set>
@@ -53,32 +54,37 @@ bool idsArePathComponents(const std::vector<std::pair<const char*, const std::st
   return true;
 }
 
+// A folder that is not there as one; false. error stays what making it gave, or
+// names what lies there instead.
+bool folderUnusable(const std::string& path, c_fileSystem::c_pathKind kind, int& error) {
+  if (error == 0 || error == EEXIST) error = kind == c_fileSystem::c_pathKind::missing ? ENOENT : ENOTDIR;
+  CTM_logging::m_log(1, ev::TRACE_DIRECTORY_UNUSABLE, "s", path);
+  return false;
+}
+
 // Walks from TM_HOME down the given levels, creating the missing ones; path is
-// the deepest folder on success.
-bool enterLevels(const std::vector<std::string>& levels, std::string& path) {
+// the deepest folder on success, else error the system error number of the
+// level that cannot be entered or made.
+bool enterLevels(const std::vector<std::string>& levels, std::string& path, int& error) {
+  error = 0;
   path = CTM_config::m_getHomePath();
   if (path.empty()) {
     CTM_logging::m_logNoArgs(1, ev::CFG_TM_HOME_NOT_SET);
+    error = ENOENT;
     return false;
   }
-  if (c_fileSystem::m_kindOf(path) != c_fileSystem::c_pathKind::directory) {
-    CTM_logging::m_log(1, ev::TRACE_DIRECTORY_UNUSABLE, "s", path);
-    return false;
-  }
+  if (auto kind = c_fileSystem::m_kindOf(path); kind != c_fileSystem::c_pathKind::directory)
+    return folderUnusable(path, kind, error);
   for (const std::string& level : levels) {
     path += '/';
     path += level;
     auto kind = c_fileSystem::m_kindOf(path);
     if (kind == c_fileSystem::c_pathKind::missing) {
       CTM_logging::m_log(4, ev::TRACE_DIRECTORY_CREATED, "s", path);
-      int error = 0;
       c_fileSystem::m_makeDirectory(path, error);
       kind = c_fileSystem::m_kindOf(path);
     }
-    if (kind != c_fileSystem::c_pathKind::directory) {
-      CTM_logging::m_log(1, ev::TRACE_DIRECTORY_UNUSABLE, "s", path);
-      return false;
-    }
+    if (kind != c_fileSystem::c_pathKind::directory) return folderUnusable(path, kind, error);
   }
   return true;
 }
@@ -230,8 +236,8 @@ bool CTM_BIT_trace::m_init() {
     fileName_.clear();
     m_buildDescription();
   }
-  if (!enterLevels(levels, directory)) {
-    m_fileNotMade("its folders cannot be entered or made");
+  if (int error = 0; !enterLevels(levels, directory, error)) {
+    m_fileNotMade(c_systemErrorText(error));
     return false;
   }
   knownFolders().m_add(directory);
@@ -334,7 +340,7 @@ bool CTM_BIT_trace::findLastTraceNumber(const std::string& tmId, const std::stri
   last = -1;
   if (!idsArePathComponents({{"TM id", &tmId}, {"segment id", &lsId}})) return false;
   std::string segmentDirectory;
-  if (!enterLevels({"run", "log", tmId, lsId}, segmentDirectory)) return false;
+  if (int error = 0; !enterLevels({"run", "log", tmId, lsId}, segmentDirectory, error)) return false;
   if (prefix.size() != prefixLength) {
     CTM_logging::m_log(1, ev::TRACE_SCAN_BAD_PREFIX, "s", m_escape(prefix));
     return false;
