@@ -98,13 +98,14 @@ TEST(StandardStreams, AKeptLineWaitsForRoomAndGoesAheadOfTheNextLine) {
   c_standardStreams::m_writeKept("kept while full\n");
   const std::size_t filled = drain(ends[0]).size();
   const bool withRoom = c_standardStreams::m_writeNow(c_standardStreams::error, "ERROR: written\n");
+  std::future<void> kept;
   std::future_status returned = std::future_status::timeout;
   {
     const std::unique_lock<std::mutex> turn = c_standardStreams::m_takeTurnForTest();
-    returned = std::async(std::launch::async, [] {
-                 c_standardStreams::m_writeKept("kept while the turn was held\n");
-               }).wait_for(std::chrono::seconds(10));  // at once, on any machine
+    kept = std::async(std::launch::async, [] { c_standardStreams::m_writeKept("kept while the turn was held\n"); });
+    returned = kept.wait_for(std::chrono::seconds(10));  // at once, on any machine
   }
+  kept.get();
   c_standardStreams::m_writeKeptNow();
 
   ::dup2(saved, c_standardStreams::error);
