@@ -13,28 +13,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
 
 #include "platform/c_annotatedmutex.h"
 #include "platform/c_stopsignals.h"
-
-bool c_standardStreams::m_secure() {
-  bool secured = true;
-  // In order: the lower ones are open, so /dev/null takes the number that is closed.
-  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
-    const int null = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
-    if (null == descriptor) continue;
-    if (null >= 0) ::close(null);
-    secured = false;
-  }
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  return ::sigaction(SIGPIPE, &ignore, nullptr) == 0 && secured;
-}
 
 namespace {
 
@@ -192,6 +177,25 @@ void giveBackTurn(std::unique_lock<std::mutex>& lock, std::uint64_t seen) {
 
 }  // namespace
 
+bool c_standardStreams::m_secure() {
+  bool secured = true;
+  // In order: the lower ones are open, so /dev/null takes the number that is closed.
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+    if (null == descriptor) continue;
+    if (null >= 0) ::close(null);
+    secured = false;
+  }
+  // The turn, made now, is destroyed after the handler has run; the kept lines never are.
+  turn();
+  static const bool lastTryAtExit = std::atexit([] { m_writeKeptNow(); }) == 0;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  return ::sigaction(SIGPIPE, &ignore, nullptr) == 0 && lastTryAtExit && secured;
+}
+
 bool c_standardStreams::m_write(c_stream stream, std::string_view text) {
   TurnState& state = turnState();
   while (!text.empty()) {
@@ -201,13 +205,19 @@ bool c_standardStreams::m_write(c_stream stream, std::string_view text) {
       std::unique_lock<std::mutex> lock(turn());
       std::uint64_t seen = 0;
       // A kept line goes ahead of a text on its stream, never into one.
-      const bool keptFirst = !writeKept(seen) && stream == error && !state.partWritten[stream];
+      const int at = stream;
+      const bool keptFirst = !writeKept(seen) && at == error && !state.partWritten[at];
       if (!waited) {
         written = -1;
       } else if (!keptFirst) {
         written = writePiece(stream, text);
       }
-      state.partWritten[stream] = written > 0 && static_cast<std::size_t>(written) < text.size();
+      // A piece the stream did not take leaves the text as it was.
+      if (written != 0) {
+        state.partWritten[at] = written > 0 && static_cast<std::size_t>(written) < text.size();
+        // The text is out, or given up: kept lines that waited for its end follow it.
+        if (!state.partWritten[at]) writeKept(seen);
+      }
       giveBackTurn(lock, seen);
     }
     if (written < 0) return false;
