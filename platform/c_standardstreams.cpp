@@ -86,6 +86,9 @@ ssize_t writePieceNow(int stream, std::string_view text) {
 
 // What the holder of the turn alone reads or changes.
 struct TurnState {
+  // Standard output and error are one file (2>&1, a journal's socket): the state
+  // of a text on either is the one stream's, kept as standard error's.
+  bool oneFile = false;
   // A text of m_write is out only in part on the stream: nothing goes in between.
   bool partWritten[3] = {};
   // The last byte written on the stream was no line end (a text that was cut):
@@ -100,10 +103,15 @@ TurnState& turnState() {
   return state;
 }
 
+// Where the state of a text on the stream is kept (see TurnState::oneFile).
+int stateOf(int stream) {
+  return turnState().oneFile && stream == c_standardStreams::output ? c_standardStreams::error : stream;
+}
+
 // Writes a piece as writePieceNow does, noting whether the stream's line is open.
 ssize_t writePiece(int stream, std::string_view text) {
   const ssize_t written = writePieceNow(stream, text);
-  if (written > 0) turnState().lineOpen[stream] = text[static_cast<std::size_t>(written) - 1] != '\n';
+  if (written > 0) turnState().lineOpen[stateOf(stream)] = text[static_cast<std::size_t>(written) - 1] != '\n';
   return written;
 }
 
@@ -187,8 +195,13 @@ bool c_standardStreams::m_secure() {
     if (null >= 0) ::close(null);
     secured = false;
   }
-  // The turn, made now, is destroyed after the handler has run; the kept lines never are.
-  turn();
+  {
+    std::lock_guard<std::mutex> lock(turn());
+    struct stat out {}, err {};
+    turnState().oneFile = ::fstat(output, &out) == 0 && ::fstat(error, &err) == 0 && out.st_dev == err.st_dev &&
+                          out.st_ino == err.st_ino;
+  }
+  // The turn, made above, is destroyed after the handler has run; the kept lines never are.
   static const bool lastTryAtExit = std::atexit([] { m_writeKeptNow(); }) == 0;
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -205,7 +218,7 @@ bool c_standardStreams::m_write(c_stream stream, std::string_view text) {
       std::unique_lock<std::mutex> lock(turn());
       std::uint64_t seen = 0;
       // A kept line goes ahead of a text on its stream, never into one.
-      const int at = stream;
+      const int at = stateOf(stream);
       const bool keptFirst = !writeKept(seen) && at == error && !state.partWritten[at];
       if (!waited) {
         written = -1;
@@ -231,7 +244,7 @@ bool c_standardStreams::m_writeNow(c_stream stream, std::string_view text) {
   if (!lock.owns_lock()) return false;
   TurnState& state = turnState();
   std::uint64_t seen = 0;
-  bool written = (writeKept(seen) || stream != error) && !state.partWritten[stream];
+  bool written = (writeKept(seen) || stateOf(stream) != error) && !state.partWritten[stateOf(stream)];
   while (written && !text.empty()) {
     const ssize_t piece = writePiece(stream, text);
     written = piece > 0;

@@ -22,8 +22,9 @@ class c_standardStreams {
 
   // Opens /dev/null on each of the three that is closed, and makes a write to a
   // pipe or socket whose reader has gone fail instead of ending the program (in
-  // every thread). Gives the kept lines (m_writeKept) a last try, never
-  // waiting, as the program exits.
+  // every thread). Notes whether output and error are one file (2>&1, a
+  // journal's socket), whose texts then never go into each other, and gives the
+  // kept lines (m_writeKept) a last try, never waiting, as the program exits.
   // False when something cannot be done.
   static bool m_secure();
   // Writes the text, waiting while the stream takes nothing, until all of it is

@@ -123,7 +123,8 @@ TEST(StandardStreams, AKeptLineWaitsForRoomAndGoesAheadOfTheNextLine) {
 }
 
 // A line kept while a text is out in part follows that text as soon as it is
-// out, not later: the program may say nothing more.
+// out, not later: the program may say nothing more. Where standard output and
+// error are one pipe (2>&1), a text on either is one the line waits for.
 class KeptLineAfterAText : public testing::TestWithParam<c_standardStreams::c_stream> {};
 
 TEST_P(KeptLineAfterAText, FollowsTheTextAtOnceAndNeverGoesIntoIt) {
@@ -163,7 +164,9 @@ TEST_P(KeptLineAfterAText, FollowsTheTextAtOnceAndNeverGoesIntoIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StandardStreams, KeptLineAfterAText,
-                         testing::Values(c_standardStreams::error),
-                         [](const auto& info) { return info.param == c_standardStreams::error ? "OnError" : "OnOutputOneWithError"; });
+                         testing::Values(c_standardStreams::error, c_standardStreams::output),
+                         [](const auto& info) {
+                           return info.param == c_standardStreams::error ? "OnError" : "OnOutputOneWithError";
+                         });
 
 }  // namespace
