@@ -116,8 +116,9 @@ int openStoreFile(const std::string& path, std::string& why) {
       why = notRegular;
       return -1;
     }
-    why = c_systemErrorText(errno);
-    if (errno != ENOENT || foldersMade) return -1;
+    const int error = errno;
+    why = c_systemErrorText(error);
+    if (error != ENOENT || foldersMade) return -1;
     if (!linkTarget(path).empty()) {
       why = "a link that leads nowhere";
       return -1;
@@ -205,18 +206,27 @@ bool c_eventStore::m_openLocked(std::uint64_t& size, std::string& why) {
 }
 
 // The log's last number: of this file (of `size` bytes), or of ".old" when this
-// one holds none yet. Cuts a torn end off the file on the way. The file is locked.
-bool c_eventStore::m_lastNumber(std::uint64_t& size, std::uint32_t& last) {
+// one holds none yet. Cuts a torn end off the file on the way; why not, when it
+// cannot. The file is locked.
+bool c_eventStore::m_lastNumber(std::uint64_t& size, std::uint32_t& last, std::string& why) {
   if (knownEnd_ && size == knownSize_) {
     last = knownLast_;
     return true;
   }
   std::uint64_t completeEnd = 0;
-  if (!c_completeEnd(fd_, size, completeEnd)) return false;
+  errno = 0;
+  if (!c_completeEnd(fd_, size, completeEnd)) {
+    // A read that found less than the file's size sets no error.
+    why = errno != 0 ? c_systemErrorText(errno) : "it was cut short while being read";
+    return false;
+  }
   last = 0;
   c_lastRecordNumber(fd_, completeEnd, last);
   if (completeEnd != size) {
-    if (::ftruncate(fd_, static_cast<off_t>(completeEnd)) != 0) return false;
+    if (::ftruncate(fd_, static_cast<off_t>(completeEnd)) != 0) {
+      why = c_systemErrorText(errno);
+      return false;
+    }
     size = completeEnd;
   }
   if (last == 0) {
@@ -287,8 +297,7 @@ bool c_eventStore::m_appendGroup(std::span<c_waiting* const> calls, std::string&
     std::uint64_t size = 0;
     if (!m_openLocked(size, why)) return false;
     std::uint32_t last = 0;
-    if (!m_lastNumber(size, last)) {
-      why = c_systemErrorText(errno);
+    if (!m_lastNumber(size, last, why)) {
       m_closeFile();
       return false;
     }

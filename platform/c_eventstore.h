@@ -85,7 +85,7 @@ class c_eventStore {
   bool m_appendGroup(std::span<c_waiting* const> calls, std::string& why) TM_REQUIRES(mutex_);
   bool m_openLocked(std::uint64_t& size, std::string& why) TM_REQUIRES(mutex_);
   void m_closeFile() TM_REQUIRES(mutex_);
-  bool m_lastNumber(std::uint64_t& size, std::uint32_t& last) TM_REQUIRES(mutex_);
+  bool m_lastNumber(std::uint64_t& size, std::uint32_t& last, std::string& why) TM_REQUIRES(mutex_);
   // Renames the file (of `size` bytes, locked) to ".old"; false, said once, when it cannot.
   bool m_rollOver(std::uint64_t size) TM_REQUIRES(mutex_);
 

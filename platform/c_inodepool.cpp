@@ -7,11 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+
+#include "platform/c_standardstreams.h"
 
 namespace {
 
 // The mode a plain create gives (the umask applies to both alike).
 constexpr mode_t fileMode = 0644;
+// Kept lines wait no longer than this for standard error to take them.
+constexpr std::int64_t keptLinesRetryMs = 1000;
 
 bool isUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
@@ -108,13 +113,22 @@ bool c_inodePool::m_linkIn(int descriptor, const std::string& path, int& error) 
 // Wakes when a spare was taken (or asked for) and fills the pool again, one
 // inode at a time so that a stop is never kept waiting for more than one. A
 // failed allocation waits for the next ask: the pool never spins on a full disk.
+// Idle, it looks now and then for lines kept for standard error that it could
+// not take when they were said (c_standardStreams::m_writeKept): a TM gone
+// quiet says that records are lost, or no longer, all the same.
 void c_inodePool::m_refill() {
   // A batch thread: waking it never puts off the thread that took the spare,
   // which is answering a peer. Left as it is where the system refuses.
   sched_param batch{};
   ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
   c_waitable* const objects[] = {&stop_, &wanted_};
-  while (c_waitForAny(objects, 2, -1) == 1) {
+  for (;;) {
+    const int woken = c_waitForAny(objects, 2, keptLinesRetryMs);
+    if (woken == c_waitTimedOut) {
+      c_standardStreams::m_writeKeptNow();
+      continue;
+    }
+    if (woken != 1) break;
     wanted_.m_reset();
     while (!stop_.m_isSet()) {
       std::string folder;

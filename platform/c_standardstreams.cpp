@@ -13,28 +13,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
 
 #include "platform/c_annotatedmutex.h"
 #include "platform/c_stopsignals.h"
-
-bool c_standardStreams::m_secure() {
-  bool secured = true;
-  // In order: the lower ones are open, so /dev/null takes the number that is closed.
-  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
-    const int null = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
-    if (null == descriptor) continue;
-    if (null >= 0) ::close(null);
-    secured = false;
-  }
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  return ::sigaction(SIGPIPE, &ignore, nullptr) == 0 && secured;
-}
 
 namespace {
 
@@ -101,6 +86,9 @@ ssize_t writePieceNow(int stream, std::string_view text) {
 
 // What the holder of the turn alone reads or changes.
 struct TurnState {
+  // Standard output and error are one file (2>&1, a journal's socket): the state
+  // of a text on either is the one stream's, kept as standard error's.
+  bool oneFile = false;
   // A text of m_write is out only in part on the stream: nothing goes in between.
   bool partWritten[3] = {};
   // The last byte written on the stream was no line end (a text that was cut):
@@ -115,10 +103,15 @@ TurnState& turnState() {
   return state;
 }
 
+// Where the state of a text on the stream is kept (see TurnState::oneFile).
+int stateOf(int stream) {
+  return turnState().oneFile && stream == c_standardStreams::output ? c_standardStreams::error : stream;
+}
+
 // Writes a piece as writePieceNow does, noting whether the stream's line is open.
 ssize_t writePiece(int stream, std::string_view text) {
   const ssize_t written = writePieceNow(stream, text);
-  if (written > 0) turnState().lineOpen[stream] = text[static_cast<std::size_t>(written) - 1] != '\n';
+  if (written > 0) turnState().lineOpen[stateOf(stream)] = text[static_cast<std::size_t>(written) - 1] != '\n';
   return written;
 }
 
@@ -192,6 +185,30 @@ void giveBackTurn(std::unique_lock<std::mutex>& lock, std::uint64_t seen) {
 
 }  // namespace
 
+bool c_standardStreams::m_secure() {
+  bool secured = true;
+  // In order: the lower ones are open, so /dev/null takes the number that is closed.
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+    if (null == descriptor) continue;
+    if (null >= 0) ::close(null);
+    secured = false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(turn());
+    struct stat out {}, err {};
+    turnState().oneFile = ::fstat(output, &out) == 0 && ::fstat(error, &err) == 0 && out.st_dev == err.st_dev &&
+                          out.st_ino == err.st_ino;
+  }
+  // The turn, made above, is destroyed after the handler has run; the kept lines never are.
+  static const bool lastTryAtExit = std::atexit([] { m_writeKeptNow(); }) == 0;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  return ::sigaction(SIGPIPE, &ignore, nullptr) == 0 && lastTryAtExit && secured;
+}
+
 bool c_standardStreams::m_write(c_stream stream, std::string_view text) {
   TurnState& state = turnState();
   while (!text.empty()) {
@@ -201,13 +218,19 @@ bool c_standardStreams::m_write(c_stream stream, std::string_view text) {
       std::unique_lock<std::mutex> lock(turn());
       std::uint64_t seen = 0;
       // A kept line goes ahead of a text on its stream, never into one.
-      const bool keptFirst = !writeKept(seen) && stream == error && !state.partWritten[stream];
+      const int at = stateOf(stream);
+      const bool keptFirst = !writeKept(seen) && at == error && !state.partWritten[at];
       if (!waited) {
         written = -1;
       } else if (!keptFirst) {
         written = writePiece(stream, text);
       }
-      state.partWritten[stream] = written > 0 && static_cast<std::size_t>(written) < text.size();
+      // A piece the stream did not take leaves the text as it was.
+      if (written != 0) {
+        state.partWritten[at] = written > 0 && static_cast<std::size_t>(written) < text.size();
+        // The text is out, or given up: kept lines that waited for its end follow it.
+        if (!state.partWritten[at]) writeKept(seen);
+      }
       giveBackTurn(lock, seen);
     }
     if (written < 0) return false;
@@ -221,7 +244,7 @@ bool c_standardStreams::m_writeNow(c_stream stream, std::string_view text) {
   if (!lock.owns_lock()) return false;
   TurnState& state = turnState();
   std::uint64_t seen = 0;
-  bool written = (writeKept(seen) || stream != error) && !state.partWritten[stream];
+  bool written = (writeKept(seen) || stateOf(stream) != error) && !state.partWritten[stateOf(stream)];
   while (written && !text.empty()) {
     const ssize_t piece = writePiece(stream, text);
     written = piece > 0;

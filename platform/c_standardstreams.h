@@ -22,7 +22,10 @@ class c_standardStreams {
 
   // Opens /dev/null on each of the three that is closed, and makes a write to a
   // pipe or socket whose reader has gone fail instead of ending the program (in
-  // every thread). False when either cannot be done.
+  // every thread). Notes whether output and error are one file (2>&1, a
+  // journal's socket), whose texts then never go into each other, and gives the
+  // kept lines (m_writeKept) a last try, never waiting, as the program exits.
+  // False when something cannot be done.
   static bool m_secure();
   // Writes the text, waiting while the stream takes nothing, until all of it is
   // written, a write fails, or a stop signal (c_stopSignals, blocked) is pending
@@ -40,12 +43,13 @@ class c_standardStreams {
   // Writes a whole line on standard error that must not be the one dropped (that
   // records are being lost, or no longer): it is kept, written as soon as the
   // stream takes it, and ahead of any later text on standard error, which waits or
-  // is dropped while a kept line is left. Never waits. At most keptLimit lines
-  // are kept; beyond that (standard error unread for a long while) a new one is
-  // dropped. Any thread.
+  // is dropped while a kept line is left; a text that is out in part is finished
+  // first. Never waits. At most keptLimit lines are kept; beyond that (standard
+  // error unread for a long while) a new one is dropped. Any thread.
   static void m_writeKept(std::string line);
   // Writes what is kept, as far as standard error takes it now; costs nothing
-  // while nothing is. Any thread.
+  // while nothing is. Any thread; a thread of the program calls it now and then,
+  // so that kept lines go out while nobody else writes.
   static void m_writeKeptNow();
   static constexpr std::size_t keptLimit = 64;
 

@@ -1,6 +1,7 @@
 #include "tracking/ctm_bit_trace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <unordered_set>
@@ -53,32 +54,37 @@ bool idsArePathComponents(const std::vector<std::pair<const char*, const std::st
   return true;
 }
 
+// A folder that is not there as one; false. error stays what making it gave, or
+// names what lies there instead.
+bool folderUnusable(const std::string& path, c_fileSystem::c_pathKind kind, int& error) {
+  if (error == 0 || error == EEXIST) error = kind == c_fileSystem::c_pathKind::missing ? ENOENT : ENOTDIR;
+  CTM_logging::m_log(1, ev::TRACE_DIRECTORY_UNUSABLE, "s", path);
+  return false;
+}
+
 // Walks from TM_HOME down the given levels, creating the missing ones; path is
-// the deepest folder on success.
-bool enterLevels(const std::vector<std::string>& levels, std::string& path) {
+// the deepest folder on success, else error the system error number of the
+// level that cannot be entered or made.
+bool enterLevels(const std::vector<std::string>& levels, std::string& path, int& error) {
+  error = 0;
   path = CTM_config::m_getHomePath();
   if (path.empty()) {
     CTM_logging::m_logNoArgs(1, ev::CFG_TM_HOME_NOT_SET);
+    error = ENOENT;
     return false;
   }
-  if (c_fileSystem::m_kindOf(path) != c_fileSystem::c_pathKind::directory) {
-    CTM_logging::m_log(1, ev::TRACE_DIRECTORY_UNUSABLE, "s", path);
-    return false;
-  }
+  if (auto kind = c_fileSystem::m_kindOf(path); kind != c_fileSystem::c_pathKind::directory)
+    return folderUnusable(path, kind, error);
   for (const std::string& level : levels) {
     path += '/';
     path += level;
     auto kind = c_fileSystem::m_kindOf(path);
     if (kind == c_fileSystem::c_pathKind::missing) {
       CTM_logging::m_log(4, ev::TRACE_DIRECTORY_CREATED, "s", path);
-      int error = 0;
       c_fileSystem::m_makeDirectory(path, error);
       kind = c_fileSystem::m_kindOf(path);
     }
-    if (kind != c_fileSystem::c_pathKind::directory) {
-      CTM_logging::m_log(1, ev::TRACE_DIRECTORY_UNUSABLE, "s", path);
-      return false;
-    }
+    if (kind != c_fileSystem::c_pathKind::directory) return folderUnusable(path, kind, error);
   }
   return true;
 }
@@ -181,6 +187,8 @@ std::string withoutLineBreaks(std::string_view text) {
 
 CTM_BIT_trace::CTM_BIT_trace(std::string tmId, std::string lsId, std::string bitId, bool eraseOnClose)
     : erase_(eraseOnClose), tmId_(std::move(tmId)), lsId_(std::move(lsId)), bitId_(std::move(bitId)) {
+  // Once per bag, not per record: a record costs no look-up of its folder.
+  lossAccount_ = CTM_traceLoss::m_folderOf(m_folderOf(CTM_config::m_getHomePath(), tmId_, lsId_));
   m_buildDescription();
   open_ = m_init();
 }
@@ -199,12 +207,16 @@ const char* CTM_BIT_trace::markName(int mark) {
 
 std::string CTM_BIT_trace::m_escape(std::string_view text) { return c_escapeField(text, true); }
 
+std::string CTM_BIT_trace::m_folderOf(const std::string& home, const std::string& tmId, const std::string& lsId) {
+  if (home.empty() || !isPathComponent(tmId) || !isPathComponent(lsId)) return {};
+  return home + "/run/log/" + tmId + '/' + lsId;
+}
+
 std::string CTM_BIT_trace::m_pathOf(const std::string& home, const std::string& tmId, const std::string& lsId,
                                     const std::string& bitId) {
-  if (home.empty() || bitId.size() != bitIdLength || !isPathComponent(tmId) || !isPathComponent(lsId) ||
-      !isPathComponent(bitId))
-    return {};
-  return home + "/run/log/" + tmId + '/' + lsId + '/' + bitId.substr(6, 2) + '/' + bitId + ".trc";
+  const std::string folder = m_folderOf(home, tmId, lsId);
+  if (folder.empty() || bitId.size() != bitIdLength || !isPathComponent(bitId)) return {};
+  return folder + '/' + bitId.substr(6, 2) + '/' + bitId + ".trc";
 }
 
 bool CTM_BIT_trace::m_init() {
@@ -224,8 +236,8 @@ bool CTM_BIT_trace::m_init() {
     fileName_.clear();
     m_buildDescription();
   }
-  if (!enterLevels(levels, directory)) {
-    m_fileNotMade("its folders cannot be entered or made");
+  if (int error = 0; !enterLevels(levels, directory, error)) {
+    m_fileNotMade(c_systemErrorText(error));
     return false;
   }
   knownFolders().m_add(directory);
@@ -288,7 +300,7 @@ void CTM_BIT_trace::m_closeFile() {
 
 void CTM_BIT_trace::m_fileNotMade(const std::string& reason) {
   fileNotMade_ = true;
-  CTM_traceLoss::m_fileNotMade(tmId_, lsId_, reason);
+  CTM_traceLoss::m_fileNotMade(lossAccount_, reason);
 }
 
 void CTM_BIT_trace::m_buildDescription() {
@@ -297,7 +309,7 @@ void CTM_BIT_trace::m_buildDescription() {
 
 bool CTM_BIT_trace::writeTraceRecord(int mark, int kind, const std::string& text) {
   if (!open_) {
-    if (fileNotMade_) CTM_traceLoss::m_lost(tmId_, lsId_, {}, false);
+    if (fileNotMade_) CTM_traceLoss::m_lost(lossAccount_, {}, false);
     return false;
   }
   const auto now = static_cast<std::time_t>(c_clock::m_utcSeconds());
@@ -312,10 +324,10 @@ bool CTM_BIT_trace::writeTraceRecord(int mark, int kind, const std::string& text
   line += '\n';
   int error = 0;
   if (c_appendFileSet::m_shared().m_append(member_, fileName_, line, error)) {
-    CTM_traceLoss::m_written(tmId_, lsId_);
+    CTM_traceLoss::m_written(lossAccount_);
     return true;
   }
-  CTM_traceLoss::m_lost(tmId_, lsId_, c_systemErrorText(error), true);
+  CTM_traceLoss::m_lost(lossAccount_, c_systemErrorText(error), true);
   if (!writeFailureReported_) {
     writeFailureReported_ = true;
     CTM_logging::m_log(1, ev::TRACE_WRITE_FAILED, "ss", fileName_, c_systemErrorText(error));
@@ -328,7 +340,7 @@ bool CTM_BIT_trace::findLastTraceNumber(const std::string& tmId, const std::stri
   last = -1;
   if (!idsArePathComponents({{"TM id", &tmId}, {"segment id", &lsId}})) return false;
   std::string segmentDirectory;
-  if (!enterLevels({"run", "log", tmId, lsId}, segmentDirectory)) return false;
+  if (int error = 0; !enterLevels({"run", "log", tmId, lsId}, segmentDirectory, error)) return false;
   if (prefix.size() != prefixLength) {
     CTM_logging::m_log(1, ev::TRACE_SCAN_BAD_PREFIX, "s", m_escape(prefix));
     return false;

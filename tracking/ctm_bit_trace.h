@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/c_appendfileset.h"
+#include "tracking/ctm_traceloss.h"
 
 class CTM_BIT_trace {
  public:
@@ -59,6 +60,9 @@ class CTM_BIT_trace {
   // after the day (UTC) it was last written, a name that no number scan counts.
   // False, with failureEvent, when it cannot (that name is taken, say).
   static bool m_keepAside(const std::string& path, std::int64_t lastWritten, unsigned failureEvent);
+  // The folder of the segment's trace files below the installation home; empty
+  // for ids that name no folder.
+  static std::string m_folderOf(const std::string& home, const std::string& tmId, const std::string& lsId);
   // Where the trace file of an item of the segment lies below the installation
   // home; empty for ids that name no trace file.
   static std::string m_pathOf(const std::string& home, const std::string& tmId, const std::string& lsId,
@@ -95,4 +99,6 @@ class CTM_BIT_trace {
   bool writeFailureReported_ = false;
   // No file could be made in the segment's folder: the item's records are lost there.
   bool fileNotMade_ = false;
+  // The segment's folder's account of lost records; null without an installation.
+  CTM_traceLoss::c_folder* lossAccount_ = nullptr;
 };

@@ -6,18 +6,25 @@
 // again, with the number lost meanwhile; each also as an event in the TM's base
 // event log. The records of a bag tracked without a trace file, as its file
 // could not be made, count as lost in its segment's folder too.
-// Safe to call from any thread: one mutex guards the folders' accounts, and the
-// events are logged after it is given back.
+// Safe to call from any thread: each folder's account has a mutex of its own,
+// and the events are logged after it is given back. A record written to a folder
+// that has nothing to say takes no lock.
 
 #include <string>
 
 class CTM_traceLoss {
  public:
-  // No trace file could be made in the segment's folder, for the reason.
-  static void m_fileNotMade(const std::string& tmId, const std::string& lsId, const std::string& reason);
+  class c_folder;
+
+  // The account of a trace folder, the same for every trace of the folder and
+  // kept for the life of the process (a plant has a bounded number of segments);
+  // null for an empty path (no installation).
+  static c_folder* m_folderOf(const std::string& path);
+  // No trace file could be made in the folder, for the reason.
+  static void m_fileNotMade(c_folder* folder, const std::string& reason);
   // A record was lost: for the reason, or (fresh false) to an earlier failure
   // to make its file, which says nothing new.
-  static void m_lost(const std::string& tmId, const std::string& lsId, const std::string& reason, bool fresh);
-  // A record of the segment was written. Costs nothing while no folder has lost any.
-  static void m_written(const std::string& tmId, const std::string& lsId);
+  static void m_lost(c_folder* folder, const std::string& reason, bool fresh);
+  // A record was written to the folder. An atomic load while the folder has lost none.
+  static void m_written(c_folder* folder);
 };

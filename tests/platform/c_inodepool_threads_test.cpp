@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/c_standardstreams.h"
 #include "tests/support/c_descriptorsqueeze.h"
 #include "tests/support/c_resourcebaseline.h"
 #include "tests/support/c_tempfolder.h"
@@ -244,6 +246,40 @@ TEST_F(InodePoolTest, FilesCreatedInParallelFromSparesKeepTheirRecords) {
     set.m_stopSpareInodes();
     EXPECT_EQ(set.m_heldCount(), 0u);
   }
+  EXPECT_TRUE(baseline_.m_isBack());
+}
+
+// A line kept for standard error while it was full goes out once there is room,
+// though nobody writes after it: the started pool's thread tries it now and then.
+TEST_F(InodePoolTest, WhileStartedItWritesTheKeptLinesNobodyElseWrites) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  const char block[4096] = {};
+  while (::write(ends[1], block, sizeof block) > 0) {
+  }
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, 0), 0);
+  const int saved = ::dup(STDERR_FILENO);
+  ASSERT_GE(saved, 0);
+  ::dup2(ends[1], STDERR_FILENO);
+  const std::string line = "kept while full\n";
+  std::string out;  // the blocks that filled it, then the line
+  bool written = false;
+  {
+    c_appendFileSet set;
+    set.m_startSpareInodes();
+    c_standardStreams::m_writeKept(line);
+    written = eventually([&] {
+      char piece[4096];
+      for (ssize_t got = 0; (got = ::read(ends[0], piece, sizeof piece)) > 0;)
+        out.append(piece, static_cast<std::size_t>(got));
+      return out.ends_with(line);
+    });
+    set.m_stopSpareInodes();
+  }
+  ::dup2(saved, STDERR_FILENO);
+  for (const int descriptor : {saved, ends[0], ends[1]}) ::close(descriptor);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(out.find(line), out.size() - line.size());
   EXPECT_TRUE(baseline_.m_isBack());
 }
 

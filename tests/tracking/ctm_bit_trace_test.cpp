@@ -172,7 +172,11 @@ TEST_F(TraceFileTest, AFolderThatWentAwayIsWalkedAgainAtTheNextOpen) {
   fs::remove_all(segmentFolder());
   writeFile(segmentFolder(), "not a folder");
   recorder_.m_clear();
+  testing::internal::CaptureStderr();
   CTM_BIT_trace refused("TM32", "LS001", "W3212300044", false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string(program_invocation_short_name) + ": the trace folder " + segmentFolder().string() +
+                " cannot be written: Not a directory; its records are dropped until it can\n");
   EXPECT_FALSE(refused.m_isOpen());
   EXPECT_EQ(refused.m_getDescription(), "TM: TM32  LS: LS001  BIT: W3212300044  File: ");
   ASSERT_EQ(recorder_.m_count(ev::TRACE_DIRECTORY_UNUSABLE), 1u);
